@@ -1,0 +1,11 @@
+#include "Random.h"
+
+namespace quorlane {
+
+TRandomSource& GlobalRandom() noexcept
+{
+    static TRandomSource Source;
+    return Source;
+}
+
+} // namespace quorlane

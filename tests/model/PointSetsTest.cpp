@@ -1,0 +1,195 @@
+#include "PointSets.h"
+
+#include "Errors.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace quorlane {
+namespace {
+
+// Visit takes a plain procedure, so the points it yields are gathered here.
+std::vector<TVector> Visited;
+void Collect(const TVector& AVector)
+{
+    Visited.push_back(AVector);
+}
+
+std::vector<TVector> InOrder(const TPointSet& ASet)
+{
+    Visited.clear();
+    ASet.Visit(Collect);
+    return Visited;
+}
+
+TEST(PointSet, AnEmptySetHasNoPointsNoHeightAndZeroAverage)
+{
+    const TPointSet Set;
+    EXPECT_EQ(Set.Count(), 0);
+    EXPECT_EQ(TreeHeight(&Set), 0);
+    EXPECT_EQ(AverageRootDistance(&Set), 0.0);
+    EXPECT_TRUE(InOrder(Set).empty());
+}
+
+TEST(PointSet, TheThreeSeedsFormARightLeftChain)
+{
+    TPointSet Set;
+    Set.Add({ 250, 250 });
+    Set.Add({ 300, 250 });
+    Set.Add({ 250, 300 });
+    EXPECT_EQ(Set.Count(), 3);
+    EXPECT_EQ(TreeHeight(&Set), 3);
+    EXPECT_EQ(AverageRootDistance(&Set), 1.0);
+    EXPECT_EQ(InOrder(Set), (std::vector<TVector> { { 250, 250 }, { 250, 300 }, { 300, 250 } }));
+}
+
+TEST(PointSet, ADuplicateChangesNothing)
+{
+    TPointSet Set;
+    for (const TVector& P : { TVector(2, 1), TVector(1, 1), TVector(3, 1) })
+        Set.Add(P);
+    Set.Add({ 1, 1 });
+    Set.Add({ 2, 1 });
+    EXPECT_EQ(Set.Count(), 3);
+    EXPECT_EQ(TreeHeight(&Set), 2);
+    EXPECT_EQ(InOrder(Set), (std::vector<TVector> { { 1, 1 }, { 2, 1 }, { 3, 1 } }));
+}
+
+struct TShapeCase {
+    const char* Name;
+    std::vector<double> Xs; // added in this order, all with y = 0
+    std::int32_t Height;
+    double Average;
+};
+
+void PrintTo(const TShapeCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TreeShapeTest : public ::testing::TestWithParam<TShapeCase> { };
+
+TEST_P(TreeShapeTest, HeightAndAverageFollowTheOrderOfArrival)
+{
+    TPointSet Set;
+    for (const double X : GetParam().Xs)
+        Set.Add({ X, 0 });
+    EXPECT_EQ(TreeHeight(&Set), GetParam().Height);
+    EXPECT_DOUBLE_EQ(AverageRootDistance(&Set), GetParam().Average);
+    const auto Points = InOrder(Set);
+    ASSERT_EQ(static_cast<std::int32_t>(Points.size()), Set.Count());
+    for (std::size_t I = 1; I < Points.size(); ++I)
+        EXPECT_EQ(TVector::Compare(Points[I - 1], Points[I]), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TreeShapeTest,
+    ::testing::Values(TShapeCase { "Single", { 7 }, 1, 0.0 },
+        TShapeCase { "Perfect", { 4, 2, 6, 1, 3, 5, 7 }, 3, 10.0 / 7 },
+        // Depths 0, 1, 1, 2, 2, 2, 2, 3: depth sum 13.
+        TShapeCase { "CompleteOfEight", { 5, 3, 7, 2, 4, 6, 8, 1 }, 4, 13.0 / 8 },
+        TShapeCase { "Descending", { 5, 4, 3, 2, 1 }, 5, 2.0 },
+        TShapeCase { "ZigZag", { 1, 5, 2, 4, 3 }, 5, 2.0 }),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(PointSet, ClearThenAddBehavesLikeANewSet)
+{
+    TPointSet Set;
+    for (int I = 0; I < 70000; ++I)
+        Set.Add({ static_cast<double>(I % 1000), static_cast<double>(I / 1000) });
+    Set.Clear();
+    EXPECT_EQ(Set.Count(), 0);
+    EXPECT_EQ(TreeHeight(&Set), 0);
+    EXPECT_TRUE(InOrder(Set).empty());
+    Set.Add({ 250, 250 });
+    Set.Add({ 300, 250 });
+    Set.Add({ 250, 300 });
+    EXPECT_EQ(TreeHeight(&Set), 3);
+    EXPECT_EQ(AverageRootDistance(&Set), 1.0);
+}
+
+TEST(PointSet, BrokenPreconditionsNameTheRoutine)
+{
+    const TPointSet Set;
+    const auto MessageOf = [](auto AThrowing) -> std::string {
+        try {
+            AThrowing();
+        } catch (const TAssertionError& E) {
+            return E.what();
+        }
+        return "no assertion";
+    };
+    EXPECT_EQ(MessageOf([&] {
+        Set.Visit(nullptr);
+    }).rfind("pre.TPointSet.Visit failed: AAction not assigned (PointSets.cpp, line ", 0),
+        0u);
+    EXPECT_EQ(MessageOf([] {
+        (void)TreeHeight(nullptr);
+    }).rfind("TreeHeight.pre failed: APointSet = nil (PointSets.cpp, line ", 0),
+        0u);
+    EXPECT_EQ(MessageOf([] {
+        (void)AverageRootDistance(nullptr);
+    }).rfind("AverageRootDistance.pre failed: APointSet = nil (PointSets.cpp, line ", 0),
+        0u);
+}
+
+TEST(PointSet, AnErrorFromTheActionLeavesVisit)
+{
+    TPointSet Set;
+    Set.Add({ 1, 1 });
+    Set.Add({ 2, 2 });
+    EXPECT_THROW(Set.Visit([](const TVector&) { RaiseRangeError(); }), TRangeError);
+    EXPECT_EQ(Set.Count(), 2);
+}
+
+TEST(PointSet, AChainOf65536PointsIsTheLongestWhoseDepthSumFits)
+{
+    TPointSet Set;
+    for (int I = 0; I < 65536; ++I)
+        Set.Add({ static_cast<double>(I), 0 });
+    EXPECT_EQ(TreeHeight(&Set), 65536);
+    EXPECT_EQ(AverageRootDistance(&Set), 32767.5);
+    Set.Add({ 65536, 0 });
+    EXPECT_EQ(TreeHeight(&Set), 65537);
+    try {
+        (void)AverageRootDistance(&Set);
+        FAIL() << "no overflow";
+    } catch (const TIntOverflowError& E) {
+        EXPECT_STREQ(E.what(), "Integer overflow");
+    }
+}
+
+// Ascending and descending chains of a million points: every walk must keep its stack on the
+// heap, or these exhaust the thread's stack.
+class DeepChainTest : public ::testing::TestWithParam<bool> { };
+
+TEST_P(DeepChainTest, EveryOperationWorksOnAMillionLevels)
+{
+    constexpr int N = 1'000'000;
+    const bool Ascending = GetParam();
+    {
+        TPointSet Set;
+        for (int I = 0; I < N; ++I)
+            Set.Add({ static_cast<double>(Ascending ? I : N - I), 1 });
+        Set.Add({ static_cast<double>(N / 2), 1 }); // a duplicate at the bottom of the chain
+        EXPECT_EQ(Set.Count(), N);
+        EXPECT_EQ(TreeHeight(&Set), N);
+        EXPECT_THROW((void)AverageRootDistance(&Set), TIntOverflowError);
+        const auto Points = InOrder(Set);
+        ASSERT_EQ(Points.size(), static_cast<std::size_t>(N));
+        EXPECT_EQ(Points.front().X(), Ascending ? 0 : 1);
+        EXPECT_EQ(Points.back().X(), Ascending ? N - 1 : N);
+        Set.Clear();
+        EXPECT_EQ(TreeHeight(&Set), 0);
+        for (int I = 0; I < N; ++I)
+            Set.Add({ 0, static_cast<double>(I) });
+        EXPECT_EQ(TreeHeight(&Set), N);
+    } // and the destructor releases the second chain
+    Visited.clear();
+    Visited.shrink_to_fit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, DeepChainTest, ::testing::Values(true, false),
+    [](const auto& AInfo) { return AInfo.param ? "Ascending" : "Descending"; });
+
+} // namespace
+} // namespace quorlane

@@ -1,0 +1,69 @@
+#include "BitmapCanvas.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlane {
+namespace {
+
+using testing::TBitmapCanvas;
+using Pixels = std::vector<std::string>;
+
+TEST(CanvasEllipse, ATwoByTwoBoxIsASolidBlockOfFourPixels)
+{
+    TBitmapCanvas Canvas(8, 8);
+    Canvas.SetPenWidth(1);
+    Canvas.SetBrushColor(clBlack);
+    Canvas.Ellipse(2, 3, 4, 5);
+    EXPECT_EQ(Canvas.Marked(), (Pixels { "(2, 3)", "(3, 3)", "(2, 4)", "(3, 4)" }));
+}
+
+TEST(CanvasEllipse, RightAndBottomEdgesAreExclusive)
+{
+    TBitmapCanvas Canvas(8, 8);
+    Canvas.Ellipse(1, 1, 2, 2);
+    EXPECT_EQ(Canvas.Marked(), (Pixels { "(1, 1)" }));
+    Canvas.Ellipse(5, 5, 5, 7); // no width: nothing
+    Canvas.Ellipse(6, 6, 4, 4); // inverted: nothing
+    EXPECT_EQ(Canvas.Marked(), (Pixels { "(1, 1)" }));
+}
+
+TEST(CanvasEllipse, ALargerBoxDrawsARoundDotWithPenOutlineAndBrushInside)
+{
+    TBitmapCanvas Canvas(6, 6);
+    Canvas.SetPenColor(0x0000FF);
+    Canvas.SetBrushColor(0xFF0000);
+    Canvas.Ellipse(0, 0, 6, 6);
+    // Corners stay outside the circle; the middle is brush, the rim pen.
+    EXPECT_EQ(Canvas.Pixel(0, 0), clWhite);
+    EXPECT_EQ(Canvas.Pixel(5, 5), clWhite);
+    EXPECT_EQ(Canvas.Pixel(0, 2), 0x0000FFu);
+    EXPECT_EQ(Canvas.Pixel(2, 2), 0xFF0000u);
+    EXPECT_EQ(Canvas.Pixel(3, 3), 0xFF0000u);
+    Canvas.SetBrushStyle(TBrushStyle::Clear);
+    TBitmapCanvas Hollow(6, 6);
+    Hollow.SetBrushStyle(TBrushStyle::Clear);
+    Hollow.Ellipse(0, 0, 6, 6);
+    EXPECT_EQ(Hollow.Pixel(2, 2), clWhite);
+    EXPECT_EQ(Hollow.Pixel(0, 2), clBlack);
+}
+
+TEST(CanvasEllipse, AHugeBoxCostsOnlyItsVisibleRows)
+{
+    TBitmapCanvas Canvas(4, 4);
+    Canvas.SetBrushColor(clBlack);
+    Canvas.Ellipse(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(Canvas.Pixel(0, 0), clBlack);
+    EXPECT_EQ(Canvas.Pixel(3, 3), clBlack);
+}
+
+TEST(CanvasPen, KeepsItsPositionAndSettings)
+{
+    TBitmapCanvas Canvas(1, 1);
+    Canvas.MoveTo(-7, 9);
+    Canvas.SetPenWidth(3);
+    EXPECT_EQ(Canvas.PenPos(), (TPoint { -7, 9 }));
+    EXPECT_EQ(Canvas.PenWidth(), 3);
+}
+
+} // namespace
+} // namespace quorlane

@@ -1,0 +1,65 @@
+#include "Convert.h"
+
+#include "Errors.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlane {
+namespace {
+
+struct TAccepted {
+    const char* Text;
+    std::int32_t Value;
+};
+
+void PrintTo(const TAccepted& ACase, std::ostream* AOut)
+{
+    *AOut << '"' << ACase.Text << '"';
+}
+
+class StrToIntAccepts : public ::testing::TestWithParam<TAccepted> { };
+
+TEST_P(StrToIntAccepts, Text)
+{
+    EXPECT_EQ(StrToInt(GetParam().Text), GetParam().Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrToIntAccepts,
+    ::testing::Values(TAccepted { "0", 0 }, TAccepted { "100", 100 }, TAccepted { "   25", 25 },
+        TAccepted { "+25", 25 }, TAccepted { "-25", -25 }, TAccepted { "-0", 0 },
+        TAccepted { "0025", 25 }, TAccepted { "2147483647", INT32_MAX },
+        TAccepted { "-2147483648", INT32_MIN }, TAccepted { "00000000002147483647", INT32_MAX },
+        TAccepted { "$19", 25 }, TAccepted { "x19", 25 }, TAccepted { "X19", 25 },
+        TAccepted { "0x19", 25 }, TAccepted { "0X19", 25 }, TAccepted { "  $ff", 255 },
+        TAccepted { "$FfFf", 65535 }, TAccepted { "$7FFFFFFF", INT32_MAX },
+        TAccepted { "$80000000", INT32_MIN }, TAccepted { "$FFFFFFFF", -1 },
+        TAccepted { "0x000000000001", 1 }, TAccepted { "$0", 0 }));
+
+class StrToIntRefuses : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(StrToIntRefuses, TextWithItsOwnMessage)
+{
+    const std::string Text = GetParam();
+    try {
+        (void)StrToInt(Text);
+        FAIL() << "accepted '" << Text << "'";
+    } catch (const TConvertError& E) {
+        EXPECT_EQ(std::string(E.what()), "'" + Text + "' is not a valid integer value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrToIntRefuses,
+    ::testing::Values("", " ", "25 ", "\t25", "-$10", "+$10", "abc", "+", "-", "$", "0x", "x",
+        "- 5", "2 5", "25a", "2147483648", "-2147483649", "99999999999999999999", "$100000000",
+        "0x1FFFFFFFF", "$G", "0y19", "1e3", "1.5", "\xEF\xBC\x91", "25\n", "٣"));
+
+TEST(IntToStr, WritesDecimalIntegers)
+{
+    EXPECT_EQ(IntToStr(0), "0");
+    EXPECT_EQ(IntToStr(-300), "-300");
+    EXPECT_EQ(IntToStr(INT32_MIN), "-2147483648");
+    EXPECT_EQ(IntToStr(INT32_MAX), "2147483647");
+}
+
+} // namespace
+} // namespace quorlane
