@@ -1,0 +1,92 @@
+#pragma once
+
+// The application object: initialisation, the title, the message loop and the display of errors.
+//
+// No exception may pass through Qt code, so every event handler of ours runs inside Guard: an
+// error that leaves the handler ends it there and is shown in a modal message box (the message,
+// with a full stop appended when its last character sorts after "."; the application title; the
+// error icon; one OK button), and the program goes on. An error raised while a widget paints is
+// shown once that paint has finished, so the box never opens inside a paint. notify() catches
+// whatever still escapes, as the last line of defence.
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace quorlane {
+
+class TApplication final : public QApplication {
+    Q_OBJECT
+
+public:
+    // Receives the text of the message box; replaceable so that tests read it instead of a box.
+    using TErrorDisplay = std::function<void(const QString& AText)>;
+
+    TApplication(int& AArgc, char** AArgv);
+
+    [[nodiscard]] QString Title() const { return FTitle; }
+    void SetTitle(const QString& ATitle) { FTitle = ATitle; }
+
+    // Runs AHandler; returns false when an error left it, after handing that error to the display.
+    template <typename THandler>
+    bool Guard(THandler&& AHandler) noexcept
+    {
+        try {
+            std::forward<THandler>(AHandler)();
+            return true;
+        } catch (...) {
+            HandleException(std::current_exception());
+            return false;
+        }
+    }
+
+    // Shows the error (or queues it, while painting) through the error display.
+    void HandleException(std::exception_ptr AError) noexcept;
+
+    // The message a user reads for AError: its own text, or "Out of memory" for a failed allocation.
+    [[nodiscard]] static QString MessageOf(std::exception_ptr AError);
+
+    // The text of the message box for AMessage.
+    [[nodiscard]] static QString BoxText(const QString& AMessage);
+
+    void SetErrorDisplay(TErrorDisplay ADisplay) { FErrorDisplay = std::move(ADisplay); }
+
+    // While one of these lives, errors are held back until the paint is over.
+    class TPaintScope {
+    public:
+        explicit TPaintScope(TApplication& AApplication) noexcept
+            : FApplication(AApplication)
+        {
+            ++FApplication.FPaintDepth;
+        }
+        ~TPaintScope() { --FApplication.FPaintDepth; }
+        TPaintScope(const TPaintScope&) = delete;
+        TPaintScope& operator=(const TPaintScope&) = delete;
+
+    private:
+        TApplication& FApplication;
+    };
+
+    // Runs the message loop until the last window closes.
+    int Run() { return exec(); }
+
+    bool notify(QObject* AReceiver, QEvent* AEvent) override;
+
+private:
+    void Display(const QString& AMessage) noexcept;
+    void ShowMessageBox(const QString& AText) const;
+
+    QString FTitle;
+    TErrorDisplay FErrorDisplay;
+    int FPaintDepth = 0;
+    // A paint error waiting to be shown: the same failing paint repeats until the cause is gone,
+    // and one box for it is enough.
+    bool FPaintErrorPending = false;
+};
+
+// The one application object of the process.
+[[nodiscard]] TApplication& Application() noexcept;
+
+} // namespace quorlane

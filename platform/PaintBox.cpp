@@ -1,0 +1,30 @@
+#include "PaintBox.h"
+
+#include "Application.h"
+#include "Panel.h"
+
+#include <QPainter>
+
+namespace quorlane {
+
+TPaintBox::TPaintBox(QWidget* AParent)
+    : QWidget(AParent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TPaintBox::paintEvent(QPaintEvent* /*AEvent*/)
+{
+    auto* Area = qobject_cast<TPanel*>(parentWidget());
+    if (!FOnPaint || (Area != nullptr && Area->RepaintAborted()))
+        return;
+    QPainter Painter(this);
+    TApplication::TPaintScope Painting(Application());
+    FCanvas.Begin(Painter, width(), height());
+    const bool Painted = Application().Guard(FOnPaint);
+    FCanvas.End();
+    if (!Painted && Area != nullptr)
+        Area->AbortRepaint();
+}
+
+} // namespace quorlane

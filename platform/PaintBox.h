@@ -1,0 +1,35 @@
+#pragma once
+
+// A paint box: a windowless drawing surface with no background of its own, over whatever lies
+// beneath it. At every paint it hands its canvas to the paint handler, inside the application's
+// guard; when the handler fails, the repaint of the panel beneath (if it is a TPanel) ends there.
+
+#include "QtCanvas.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace quorlane {
+
+class TPaintBox : public QWidget {
+    Q_OBJECT
+
+public:
+    using TPaintHandler = std::function<void()>;
+
+    explicit TPaintBox(QWidget* AParent = nullptr);
+
+    [[nodiscard]] TCanvas& Canvas() noexcept { return FCanvas; }
+
+    void SetOnPaint(TPaintHandler AHandler) { FOnPaint = std::move(AHandler); }
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+
+private:
+    TQtCanvas FCanvas;
+    TPaintHandler FOnPaint;
+};
+
+} // namespace quorlane

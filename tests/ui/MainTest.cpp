@@ -1,0 +1,467 @@
+// The main window driven as a user drives it: through its widgets, found by name, with mouse and
+// key events; what is checked is what a user sees (the boxes, the message shown, the pixels).
+
+#include "Application.h"
+#include "Main.h"
+#include "PaintBox.h"
+#include "Panel.h"
+#include "Random.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QTest>
+
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace quorlane {
+
+using TPixelSet = std::set<std::pair<int, int>>;
+
+class TMainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithTheThreeSeeds();
+    void startsWithTheFormsLayout();
+    void controlsHaveTheirSettings();
+    void tabOrderRunsThroughTheControls();
+    void addRandomDrawsTheFixedSequence();
+    void addRandomReadsTheCount_data();
+    void addRandomReadsTheCount();
+    void addRandomRefusesACountThatOverflows();
+    void addRandomOfZeroRefreshesTheStatistics();
+    void clearAllEmptiesTheSetAndTheRandomSequenceRunsOn();
+    void slidersShowTheirPositionAndResetOnDoubleClick_data();
+    void slidersShowTheirPositionAndResetOnDoubleClick();
+    void slidersFollowTheKeyboard();
+    void theTransformedLayerTurnsAndShifts();
+    void aShiftBeyondTheAreaDrawsNothingAndFailsNothing();
+    void checkBoxesHideTheLayers();
+    void resizingKeepsTheColumnAndAHiddenLayersSize();
+    void statisticsUseTheLocalesDecimalSeparator();
+    void aDrawingAreaWithoutSizeIsRefused();
+
+private:
+    template <typename T>
+    T* Control(const char* AName) const
+    {
+        auto* Widget = FForm->findChild<T*>(QString::fromLatin1(AName));
+        if (Widget == nullptr)
+            qFatal("no control %s", AName);
+        return Widget;
+    }
+    QString Text(const char* AName) const { return Control<QLineEdit>(AName)->text(); }
+    QStringList Statistics() const
+    {
+        return { Text("EditPoints"), Text("EditMinHeight"), Text("EditHeight"),
+            Text("EditAvgRootDist") };
+    }
+    void AddRandom(const QString& ACount);
+    // The black pixels of the drawing area's inside, in paint box coordinates.
+    TPixelSet Dots() const;
+    static TPixelSet DotAt(int AX, int AY)
+    {
+        return { { AX - 1, AY - 1 }, { AX, AY - 1 }, { AX - 1, AY }, { AX, AY } };
+    }
+
+    std::unique_ptr<TForm1> FForm;
+    QStringList FMessages;
+};
+
+void TMainTest::init()
+{
+    FMessages.clear();
+    Application().SetErrorDisplay([this](const QString& AText) { FMessages << AText; });
+    GlobalRandom() = TRandomSource(); // as at the start of a run
+    QLocale::setDefault(QLocale::c());
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+}
+
+void TMainTest::cleanup() { FForm.reset(); }
+
+void TMainTest::AddRandom(const QString& ACount)
+{
+    auto* Edit = Control<QLineEdit>("EditAddPoints");
+    Edit->setText(ACount);
+    QTest::mouseClick(Control<QPushButton>("AddButton"), Qt::LeftButton);
+}
+
+TPixelSet TMainTest::Dots() const
+{
+    auto* Area = Control<TPanel>("Panel2");
+    const QImage Image = Area->grab().toImage();
+    TPixelSet Result;
+    for (int Y = 1; Y < Image.height() - 1; ++Y)
+        for (int X = 1; X < Image.width() - 1; ++X) {
+            const QRgb Pixel = Image.pixel(X, Y);
+            if (Pixel == qRgb(0, 0, 0))
+                Result.insert({ X - 1, Y - 1 });
+            else if (Pixel != qRgb(255, 255, 255))
+                qWarning("pixel (%d, %d) is neither black nor white", X, Y);
+        }
+    return Result;
+}
+
+TPixelSet Union(std::initializer_list<TPixelSet> ASets)
+{
+    TPixelSet Result;
+    for (const auto& Set : ASets)
+        Result.insert(Set.begin(), Set.end());
+    return Result;
+}
+
+void TMainTest::startsWithTheThreeSeeds()
+{
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", "1.00" }));
+    // Both layers cover each other: one set of dots, at (250, 250), (300, 250) and (250, 300).
+    QCOMPARE(Dots(), Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) }));
+    QVERIFY(FMessages.isEmpty());
+    QCOMPARE(FForm->windowTitle(), QStringLiteral("Quorlane"));
+}
+
+void TMainTest::startsWithTheFormsLayout()
+{
+    QCOMPARE(FForm->size(), QSize(671, 502));
+    QCOMPARE(Control<QWidget>("Panel1")->geometry(), QRect(502, 0, 169, 502));
+    QCOMPARE(Control<QWidget>("Panel2")->geometry(), QRect(0, 0, 502, 502));
+    QCOMPARE(Control<QWidget>("PaintBox1")->geometry(), QRect(1, 1, 500, 500));
+    QCOMPARE(Control<QWidget>("PaintBox2")->geometry(), QRect(1, 1, 500, 500));
+    QCOMPARE(Control<QWidget>("AddButton")->geometry(), QRect(8, 8, 75, 25));
+    QCOMPARE(Control<QWidget>("TrackBarY")->geometry(), QRect(48, 312, 45, 150));
+    QCOMPARE(Control<QWidget>("EditMinHeight")->geometry(), QRect(88, 58, 41, 21));
+    // EditY, made later, lies over the right edge of TrackBarY.
+    QVERIFY(Control<QWidget>("EditY")->geometry().intersects(Control<QWidget>("TrackBarY")->geometry()));
+    auto* Siblings = &Control<QWidget>("Panel1")->children();
+    QVERIFY(Siblings->indexOf(Control<QWidget>("EditY")) > Siblings->indexOf(Control<QWidget>("TrackBarY")));
+    // Right-justified labels end where they were laid out to end.
+    QCOMPARE(Control<QLabel>("Label7")->geometry().right(), 27 + 54 - 1);
+    QCOMPARE(Control<QLabel>("Label6")->text(), QStringLiteral("Avg. Root Dist"));
+    QCOMPARE(QApplication::focusWidget(), Control<QWidget>("ClearButton"));
+}
+
+void TMainTest::controlsHaveTheirSettings()
+{
+    struct TSlider {
+        const char* Name;
+        Qt::Orientation Orientation;
+        int Min, Max, Page, Ticks;
+        QSlider::TickPosition Side;
+    };
+    for (const TSlider& S : { TSlider { "TrackBarAngle", Qt::Horizontal, -45, 45, 5, 5, QSlider::TicksBelow },
+             TSlider { "TrackBarX", Qt::Horizontal, -300, 300, 10, 50, QSlider::TicksBelow },
+             TSlider { "TrackBarY", Qt::Vertical, -300, 300, 10, 50, QSlider::TicksRight } }) {
+        auto* Slider = Control<QSlider>(S.Name);
+        QCOMPARE(Slider->orientation(), S.Orientation);
+        QCOMPARE(Slider->minimum(), S.Min);
+        QCOMPARE(Slider->maximum(), S.Max);
+        QCOMPARE(Slider->value(), 0);
+        QCOMPARE(Slider->pageStep(), S.Page);
+        QCOMPARE(Slider->singleStep(), 1);
+        QCOMPARE(Slider->tickInterval(), S.Ticks);
+        QCOMPARE(Slider->tickPosition(), S.Side);
+    }
+    // The vertical slider has its minimum at the top.
+    QVERIFY(Control<QSlider>("TrackBarY")->invertedAppearance());
+
+    const std::pair<const char*, const char*> Hints[] = { { "EditAddPoints", "Number of Points to Add" },
+        { "EditPoints", "Total Number of Points" },
+        { "EditMinHeight", "Minimum height of binary tree holding all points" },
+        { "EditHeight", "Actual height of binary tree with all points" },
+        { "EditAvgRootDist", "Average distance of nodes to the root" },
+        { "CheckBox2", "Transformation is defined by Angle and X, Y shifts" },
+        { "EditAngle", "Double Click to Reset" }, { "EditX", "Double Click to Reset" },
+        { "EditY", "Double Click to Reset" },
+        { "TrackBarAngle", "Angle of rotation around the center (in degrees)" },
+        { "TrackBarX", "Shift distance in X direction" }, { "TrackBarY", "Shift distance in Y direction" },
+        { "AddButton", "" }, { "ClearButton", "" }, { "CheckBox1", "" } };
+    for (const auto& [Name, Hint] : Hints) {
+        QCOMPARE(Control<QWidget>(Name)->toolTip(), QString::fromLatin1(Hint));
+        if (*Hint != '\0')
+            QCOMPARE(Control<QWidget>(Name)->toolTipDuration(), 2500);
+    }
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+
+    for (const char* Name : { "EditPoints", "EditMinHeight", "EditHeight", "EditAvgRootDist",
+             "EditAngle", "EditX", "EditY" })
+        QVERIFY2(Control<QLineEdit>(Name)->isReadOnly(), Name);
+    QVERIFY(!Control<QLineEdit>("EditAddPoints")->isReadOnly());
+    QCOMPARE(Text("EditAddPoints"), QStringLiteral("100"));
+    QCOMPARE(Control<QPushButton>("AddButton")->text(), QStringLiteral("Add Random"));
+    QCOMPARE(Control<QPushButton>("ClearButton")->text(), QStringLiteral("Clear All"));
+    QCOMPARE(Control<QCheckBox>("CheckBox1")->text(), QStringLiteral("Show Original Layer"));
+    QCOMPARE(Control<QCheckBox>("CheckBox2")->text(), QStringLiteral("Show Transformed Layer"));
+    QVERIFY(Control<QCheckBox>("CheckBox1")->isChecked());
+    QVERIFY(Control<QCheckBox>("CheckBox2")->isChecked());
+}
+
+void TMainTest::tabOrderRunsThroughTheControls()
+{
+    const QStringList Expected { "ClearButton", "AddButton", "EditAddPoints", "CheckBox1", "TrackBarX",
+        "TrackBarY", "TrackBarAngle", "CheckBox2", "EditAngle", "EditX", "EditY", "EditPoints",
+        "EditHeight", "EditAvgRootDist", "EditMinHeight", "ClearButton" };
+    QStringList Seen { QApplication::focusWidget()->objectName() };
+    for (int I = 1; I < Expected.size(); ++I) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Seen << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(Seen, Expected);
+}
+
+void TMainTest::addRandomDrawsTheFixedSequence()
+{
+    AddRandom(QStringLiteral("2"));
+    QCOMPARE(Statistics(), QStringList({ "5", "3", "3", "1.20" }));
+    // (0.000000116..., 15.689969...) and (430.524233..., 101.290482...): dots at (0, 16), whose
+    // left column lies outside the area, and (431, 101).
+    const TPixelSet Seeds = Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) });
+    QCOMPARE(Dots(), Union({ Seeds, { { 0, 15 }, { 0, 16 } }, DotAt(431, 101) }));
+
+    AddRandom(QStringLiteral("100"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("105"));
+    QCOMPARE(Text("EditMinHeight"), QStringLiteral("7"));
+    QVERIFY(Text("EditHeight").toInt() >= 7);
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TMainTest::addRandomReadsTheCount_data()
+{
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<int>("Added"); // -1: refused
+    QTest::newRow("25") << "25" << 25;
+    QTest::newRow("spaces then 25") << "   25" << 25;
+    QTest::newRow("$19") << "$19" << 25;
+    QTest::newRow("0X19") << "0X19" << 25;
+    QTest::newRow("+7") << "+7" << 7;
+    QTest::newRow("25 then a space") << "25 " << -1;
+    QTest::newRow("tab then 25") << "\t25" << -1;
+    QTest::newRow("-$10") << "-$10" << -1;
+    QTest::newRow("abc") << "abc" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("2147483648") << "2147483648" << -1;
+}
+
+void TMainTest::addRandomReadsTheCount()
+{
+    QFETCH(QString, Text);
+    QFETCH(int, Added);
+    AddRandom(Text);
+    if (Added >= 0) {
+        QVERIFY(FMessages.isEmpty());
+        QCOMPARE(this->Text("EditPoints"), QString::number(3 + Added));
+        return;
+    }
+    QCOMPARE(FMessages, QStringList { "'" + Text + "' is not a valid integer value." });
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", "1.00" }));
+    QCOMPARE(GlobalRandom().State(), 0u);
+}
+
+void TMainTest::addRandomRefusesACountThatOverflows()
+{
+    AddRandom(QStringLiteral("2147483645"));
+    QCOMPARE(FMessages, QStringList { "Integer overflow." });
+    QCOMPARE(Text("EditPoints"), QStringLiteral("3"));
+    QCOMPARE(GlobalRandom().State(), 0u);
+    // A negative count would never be reached by adding: it is refused, and nothing freezes.
+    FMessages.clear();
+    AddRandom(QStringLiteral("-5"));
+    QCOMPARE(FMessages, QStringList { "The number of points to add cannot be negative." });
+    QCOMPARE(Text("EditPoints"), QStringLiteral("3"));
+    // The window goes on: the next command works.
+    AddRandom(QStringLiteral("1"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("4"));
+}
+
+void TMainTest::addRandomOfZeroRefreshesTheStatistics()
+{
+    Control<QLineEdit>("EditHeight")->setText(QStringLiteral("stale"));
+    AddRandom(QStringLiteral("0"));
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", "1.00" }));
+    QCOMPARE(GlobalRandom().State(), 0u);
+}
+
+void TMainTest::clearAllEmptiesTheSetAndTheRandomSequenceRunsOn()
+{
+    AddRandom(QStringLiteral("1"));
+    QTest::mouseClick(Control<QPushButton>("ClearButton"), Qt::LeftButton);
+    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
+    QCOMPARE(Dots(), TPixelSet {});
+    // The second random point of the run, not the first again.
+    AddRandom(QStringLiteral("1"));
+    QCOMPARE(Dots(), DotAt(431, 101));
+    QCOMPARE(Statistics(), QStringList({ "1", "1", "1", "0.00" }));
+}
+
+void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick_data()
+{
+    QTest::addColumn<QString>("Slider");
+    QTest::addColumn<QString>("Edit");
+    QTest::addColumn<int>("Position");
+    QTest::newRow("angle") << "TrackBarAngle" << "EditAngle" << -30;
+    QTest::newRow("x") << "TrackBarX" << "EditX" << 120;
+    QTest::newRow("y") << "TrackBarY" << "EditY" << -250;
+}
+
+void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
+{
+    QFETCH(QString, Slider);
+    QFETCH(QString, Edit);
+    QFETCH(int, Position);
+    auto* Bar = Control<QSlider>(Slider.toLatin1().constData());
+    auto* Box = Control<QLineEdit>(Edit.toLatin1().constData());
+    Bar->setValue(Position);
+    QCOMPARE(Box->text(), QString::number(Position));
+    QVERIFY(Dots() != Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) }));
+    QTest::mouseDClick(Box, Qt::LeftButton);
+    QCOMPARE(Bar->value(), 0);
+    QCOMPARE(Box->text(), QStringLiteral("0"));
+    QCOMPARE(Dots(), Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) }));
+    // At 0 already, a double-click changes nothing.
+    Box->setText(QStringLiteral("untouched"));
+    QTest::mouseDClick(Box, Qt::LeftButton);
+    QCOMPARE(Box->text(), QStringLiteral("untouched"));
+}
+
+void TMainTest::slidersFollowTheKeyboard()
+{
+    auto* AngleBar = Control<QSlider>("TrackBarAngle");
+    AngleBar->setFocus();
+    QTest::keyClick(AngleBar, Qt::Key_Right);
+    QCOMPARE(Text("EditAngle"), QStringLiteral("1"));
+    QTest::keyClick(AngleBar, Qt::Key_PageUp);
+    QCOMPARE(Text("EditAngle"), QStringLiteral("6"));
+    QTest::keyClick(AngleBar, Qt::Key_End);
+    QCOMPARE(Text("EditAngle"), QStringLiteral("45"));
+    // The vertical slider moves down, toward larger values, with the Down key.
+    auto* Y = Control<QSlider>("TrackBarY");
+    Y->setFocus();
+    QTest::keyClick(Y, Qt::Key_Down);
+    QCOMPARE(Text("EditY"), QStringLiteral("1"));
+    QTest::keyClick(Y, Qt::Key_Up);
+    QTest::keyClick(Y, Qt::Key_Up);
+    QCOMPARE(Text("EditY"), QStringLiteral("-1"));
+}
+
+void TMainTest::theTransformedLayerTurnsAndShifts()
+{
+    Control<QCheckBox>("CheckBox1")->click(); // the transformed layer alone
+    Control<QSlider>("TrackBarAngle")->setValue(45);
+    // (300, 250) turned 45 degrees clockwise about (250, 250) lands at (285.36, 285.36);
+    // (250, 300) at (214.64, 285.36); the centre stays.
+    QCOMPARE(Dots(), Union({ DotAt(250, 250), DotAt(285, 285), DotAt(215, 285) }));
+    Control<QSlider>("TrackBarX")->setValue(-20);
+    Control<QSlider>("TrackBarY")->setValue(7);
+    QCOMPARE(Dots(), Union({ DotAt(230, 257), DotAt(265, 292), DotAt(195, 292) }));
+    Control<QSlider>("TrackBarAngle")->setValue(-45);
+    Control<QCheckBox>("CheckBox1")->click();
+    QCOMPARE(Dots(),
+        Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300), DotAt(230, 257),
+            DotAt(265, 222), DotAt(265, 292) }));
+}
+
+void TMainTest::aShiftBeyondTheAreaDrawsNothingAndFailsNothing()
+{
+    Control<QCheckBox>("CheckBox1")->click();
+    Control<QSlider>("TrackBarX")->setValue(300);
+    Control<QSlider>("TrackBarY")->setValue(-300);
+    // (250, 250) goes to (550, -50), (300, 250) to (600, -50), (250, 300) to (550, 0).
+    QCOMPARE(Dots(), TPixelSet {});
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TMainTest::checkBoxesHideTheLayers()
+{
+    Control<QSlider>("TrackBarAngle")->setValue(10);
+    const TPixelSet Both = Dots();
+    Control<QCheckBox>("CheckBox2")->click();
+    QVERIFY(!Control<QWidget>("PaintBox2")->isVisible());
+    const TPixelSet Original = Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) });
+    QCOMPARE(Dots(), Original);
+    // With the transformed layer hidden the sliders only change their read-outs.
+    Control<QSlider>("TrackBarAngle")->setValue(20);
+    QCOMPARE(Text("EditAngle"), QStringLiteral("20"));
+    QCOMPARE(Dots(), Original);
+    Control<QCheckBox>("CheckBox1")->click();
+    QCOMPARE(Dots(), TPixelSet {});
+    Control<QCheckBox>("CheckBox2")->click();
+    Control<QSlider>("TrackBarAngle")->setValue(10);
+    QVERIFY(Dots() != Both);
+    Control<QCheckBox>("CheckBox1")->click();
+    QCOMPARE(Dots(), Both);
+}
+
+void TMainTest::resizingKeepsTheColumnAndAHiddenLayersSize()
+{
+    FForm->resize(800, 600);
+    QTRY_COMPARE(Control<QWidget>("Panel1")->geometry(), QRect(800 - 169, 0, 169, 600));
+    QCOMPARE(Control<QWidget>("Panel2")->geometry(), QRect(0, 0, 631, 600));
+    QCOMPARE(Control<QWidget>("PaintBox1")->geometry(), QRect(1, 1, 629, 598));
+    QCOMPARE(Control<QWidget>("PaintBox2")->geometry(), QRect(1, 1, 629, 598));
+    // The points stay where they are; the transformed layer turns about the new centre (314, 299).
+    Control<QSlider>("TrackBarAngle")->setValue(45);
+    Control<QCheckBox>("CheckBox1")->click();
+    // (250, 250) - (314, 299) = (-64, -49), turned 45 degrees: (-10.61, -79.90) + centre.
+    QVERIFY(Dots().contains({ 303, 219 }));
+
+    // A hidden layer keeps its size, and "Add Random" scales its points by it.
+    FForm->resize(400, 300);
+    QTRY_COMPARE(Control<QWidget>("PaintBox2")->size(), QSize(229, 298));
+    QCOMPARE(Control<QWidget>("PaintBox1")->size(), QSize(629, 598));
+    GlobalRandom() = TRandomSource();
+    AddRandom(QStringLiteral("2"));
+    Control<QCheckBox>("CheckBox1")->click();
+    QCOMPARE(Control<QWidget>("PaintBox1")->size(), QSize(229, 298));
+    Control<QSlider>("TrackBarAngle")->setValue(0);
+    // The second point, 0.861... x 629 and 0.202... x 598, lies beyond the now smaller area.
+    FForm->resize(900, 700);
+    QTRY_COMPARE(Control<QWidget>("PaintBox1")->size(), QSize(729, 698));
+    QVERIFY(Dots().contains({ 541, 120 }));
+}
+
+void TMainTest::statisticsUseTheLocalesDecimalSeparator()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    AddRandom(QStringLiteral("0"));
+    QCOMPARE(Text("EditAvgRootDist"), QStringLiteral("1,00"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("3"));
+    QLocale::setDefault(QLocale::c());
+    QTest::mouseClick(Control<QPushButton>("ClearButton"), Qt::LeftButton);
+    QCOMPARE(Text("EditAvgRootDist"), QStringLiteral("0.00"));
+}
+
+void TMainTest::aDrawingAreaWithoutSizeIsRefused()
+{
+    Control<QCheckBox>("CheckBox1")->click();
+    Control<QWidget>("PaintBox1")->resize(0, 0);
+    Control<QCheckBox>("CheckBox1")->click(); // shown again, it would take the area's size
+    Control<QCheckBox>("CheckBox1")->click();
+    Control<QWidget>("PaintBox1")->resize(0, 0);
+    AddRandom(QStringLiteral("5"));
+    QCOMPARE(FMessages, QStringList { "The drawing area has no size, so no points can be added." });
+    QCOMPARE(Text("EditPoints"), QStringLiteral("3"));
+    // A zero count is still fine.
+    AddRandom(QStringLiteral("0"));
+    QCOMPARE(FMessages.size(), 1);
+}
+
+} // namespace quorlane
+
+int main(int AArgc, char** AArgv)
+{
+    quorlane::TApplication Application(AArgc, AArgv);
+    Application.SetTitle(QStringLiteral("Quorlane"));
+    quorlane::TMainTest Test;
+    return QTest::qExec(&Test, AArgc, AArgv);
+}
+
+#include "MainTest.moc"

@@ -1,0 +1,74 @@
+#pragma once
+
+// The main window: a drawing area on the left that shows the point set twice (the original layer
+// and, over it, the layer turned about the area's centre and shifted), and a column of commands,
+// sliders and tree statistics on the right. The layout is the form Main.ui; this class wires the
+// controls to their handlers and holds the window's behaviour.
+//
+// The module-level state below is shared with the two visit actions, which take the point alone.
+
+#include "PointSets.h"
+#include "ui_Main.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace quorlane {
+
+class TForm1;
+
+// The main window and its one point set; both live until the process ends.
+extern TForm1* Form1;
+extern std::unique_ptr<TPointSet> PointSet;
+// The transformation of the transformed layer, taken at each of its paints.
+extern std::int32_t CenterX;
+extern std::int32_t CenterY;
+extern std::int32_t XShift;
+extern std::int32_t YShift;
+extern std::int32_t Angle;
+
+// The visit actions of the two layers.
+void DrawOriginal(const TVector& AVector);
+void DrawTransformed(const TVector& AVector);
+
+class TForm1 final : public QWidget, private Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    // Builds the window from its form, then runs FormCreate (its errors are shown, and start-up
+    // goes on). The window becomes Form1.
+    explicit TForm1(QWidget* AParent = nullptr);
+    ~TForm1() override;
+
+private:
+    friend void DrawOriginal(const TVector& AVector);
+    friend void DrawTransformed(const TVector& AVector);
+
+    void ScaleToFont();
+    void AutoSizeLabels();
+    void ConnectHandlers();
+
+    // A slot that runs AHandler inside the application's guard.
+    template <typename TForm>
+    auto Guarded(void (TForm::*AHandler)());
+
+    void FormCreate();
+    void AddButtonClick();
+    void ClearButtonClick();
+    void TrackBarAngleChange();
+    void TrackBarXChange();
+    void TrackBarYChange();
+    void EditAngleDblClick();
+    void EditXDblClick();
+    void EditYDblClick();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void PaintBox1Paint();
+    void PaintBox2Paint();
+    void UpdateStatistics();
+
+    void showEvent(QShowEvent* AEvent) override;
+};
+
+} // namespace quorlane
