@@ -15,10 +15,12 @@ void TPointSet::TBlockDeleter::operator()(TNode* ABlock) const noexcept
 PNode TPointSet::NewNode(const TVector& AVector)
 {
     if ((FUsed & (BlockSize - 1)) == 0) {
+        if (MemoryUsed() + BlockBytes > FMemoryBudget)
+            RaiseOutOfMemory();
         // Nodes are trivially copyable and destructible, so a block is raw storage in which
         // only the slots in use are ever written (and so made resident).
         try {
-            TBlock Block(static_cast<TNode*>(::operator new(sizeof(TNode) * BlockSize)));
+            TBlock Block(static_cast<TNode*>(::operator new(BlockBytes)));
             FBlocks.push_back(std::move(Block));
         } catch (const std::bad_alloc&) {
             RaiseOutOfMemory();

@@ -12,6 +12,7 @@
 // Ownership: the set stores its own copy of every point it is given; a point equal to a stored one
 // is dropped, and nothing is left behind by Clear or the destructor.
 
+#include "Memory.h"
 #include "Vectors.h"
 
 #include <cstdint>
@@ -35,15 +36,23 @@ using TVisitAction = void (*)(const TVector& AVector);
 
 class TPointSet {
 public:
-    TPointSet() = default;
+    // An empty set whose nodes may take at most AMemoryBudget bytes; beyond that Add raises
+    // TOutOfMemoryError, long before the system would refuse (or kill) the process.
+    explicit TPointSet(std::size_t AMemoryBudget = DefaultMemoryBudget()) noexcept
+        : FMemoryBudget(AMemoryBudget)
+    { }
     TPointSet(const TPointSet&) = delete;
     TPointSet& operator=(const TPointSet&) = delete;
     ~TPointSet() = default;
 
     [[nodiscard]] std::int32_t Count() const noexcept { return FCount; }
 
+    // The bytes the set holds for its nodes; they are taken in blocks of BlockBytes.
+    [[nodiscard]] std::size_t MemoryUsed() const noexcept { return FBlocks.size() * BlockBytes; }
+
     // Inserts AVector unless an equal point is stored already (then nothing changes). Raises
-    // TOutOfMemoryError when no memory is left for the node, with the set unchanged.
+    // TOutOfMemoryError when the budget or the system has no memory left for the node, with the
+    // set unchanged.
     void Add(const TVector& AVector);
 
     // Releases every node; the set is then empty.
@@ -60,6 +69,10 @@ private:
     static constexpr unsigned BlockBits = 16;
     static constexpr PNode BlockSize = PNode { 1 } << BlockBits;
 
+public:
+    static constexpr std::size_t BlockBytes = sizeof(TNode) * BlockSize;
+
+private:
     struct TBlockDeleter {
         void operator()(TNode* ABlock) const noexcept;
     };
@@ -76,6 +89,7 @@ private:
     // Takes the next free slot of the pool for a new leaf holding AVector.
     [[nodiscard]] PNode NewNode(const TVector& AVector);
 
+    std::size_t FMemoryBudget;
     std::vector<TBlock> FBlocks;
     PNode FUsed = 0; // slots of the pool taken so far
     PNode FRoot = NilNode;

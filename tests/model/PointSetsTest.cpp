@@ -158,6 +158,29 @@ TEST(PointSet, AChainOf65536PointsIsTheLongestWhoseDepthSumFits)
     }
 }
 
+TEST(PointSet, BeyondItsMemoryBudgetAddRaisesOutOfMemoryAndKeepsWhatItHas)
+{
+    TPointSet Set(2 * TPointSet::BlockBytes);
+    int Added = 0;
+    try {
+        for (;; ++Added)
+            Set.Add({ static_cast<double>(Added), 0 });
+    } catch (const TOutOfMemoryError& E) {
+        EXPECT_STREQ(E.what(), "Out of memory");
+    }
+    EXPECT_EQ(Set.Count(), Added);
+    EXPECT_EQ(Set.MemoryUsed(), 2 * TPointSet::BlockBytes);
+    EXPECT_GT(Added, 1000);
+    Set.Add({ 0, 0 }); // a duplicate needs no memory
+    EXPECT_THROW(Set.Add({ -1, 0 }), TOutOfMemoryError);
+    EXPECT_EQ(Set.Count(), Added);
+    EXPECT_EQ(TreeHeight(&Set), Added);
+    Set.Clear();
+    EXPECT_EQ(Set.MemoryUsed(), 0u);
+    Set.Add({ 1, 1 });
+    EXPECT_EQ(Set.Count(), 1);
+}
+
 // Ascending and descending chains of a million points: every walk must keep its stack on the
 // heap, or these exhaust the thread's stack.
 class DeepChainTest : public ::testing::TestWithParam<bool> { };
