@@ -3,60 +3,98 @@
 #include "Checked.h"
 #include "Errors.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace quorlane {
 
-void TPointSet::TBlockDeleter::operator()(TNode* ABlock) const noexcept
+namespace {
+
+// The way back of a walk, on the heap: as deep as the tree, which may be a chain of millions.
+// Pushing is inline; only growing the storage is not.
+template <typename T> class TStack {
+public:
+    TStack() { FItems.resize(64); }
+
+    [[nodiscard]] bool Empty() const noexcept { return FSize == 0; }
+    void Push(const T& AItem)
+    {
+        if (FSize == FItems.size()) [[unlikely]]
+            FItems.resize(2 * FItems.size());
+        FItems[FSize++] = AItem;
+    }
+    [[nodiscard]] T Pop() noexcept { return FItems[--FSize]; }
+
+private:
+    std::vector<T> FItems;
+    std::size_t FSize = 0;
+};
+
+} // namespace
+
+bool TPointSet::TNodePool::Reserve(std::size_t ACount, std::size_t ALimit) noexcept
 {
-    ::operator delete(static_cast<void*>(ABlock));
+    if (ACount <= FCapacity)
+        return true;
+    if (ACount > ALimit)
+        return false;
+    const std::size_t Capacity
+        = std::min(std::max<std::size_t>({ ACount, 2 * FCapacity, 1024 }), ALimit);
+    // Nodes are trivially copyable, so realloc may move them as bytes.
+    void* Grown = std::realloc(static_cast<void*>(FNodes), Capacity * sizeof(TNode));
+    if (Grown == nullptr)
+        return false;
+    FNodes = static_cast<TNode*>(Grown);
+    FCapacity = Capacity;
+    return true;
 }
 
-PNode TPointSet::NewNode(const TVector& AVector)
+void TPointSet::TNodePool::Release() noexcept
 {
-    if ((FUsed & (BlockSize - 1)) == 0) {
-        if (MemoryUsed() + BlockBytes > FMemoryBudget)
-            RaiseOutOfMemory();
-        // Nodes are trivially copyable and destructible, so a block is raw storage in which
-        // only the slots in use are ever written (and so made resident).
-        try {
-            TBlock Block(static_cast<TNode*>(::operator new(BlockBytes)));
-            FBlocks.push_back(std::move(Block));
-        } catch (const std::bad_alloc&) {
-            RaiseOutOfMemory();
-        }
-    }
-    const PNode Index = FUsed++;
-    ::new (&Node(Index)) TNode { AVector, NilNode, NilNode };
-    return Index;
+    std::free(static_cast<void*>(FNodes));
+    FNodes = nullptr;
+    FSize = 0;
+    FCapacity = 0;
+}
+
+void TPointSet::TNodePool::Swap(TNodePool& AOther) noexcept
+{
+    std::swap(FNodes, AOther.FNodes);
+    std::swap(FSize, AOther.FSize);
+    std::swap(FCapacity, AOther.FCapacity);
 }
 
 void TPointSet::Add(const TVector& AVector)
 {
+    // Room first: the links found below point into the pool, which must not move after. A point
+    // already stored needs no room, so the lack of it only counts once the descent is done.
+    const bool HasRoom = FPool.Reserve(static_cast<std::size_t>(FPool.Size()) + 1, FMaxNodes);
     PNode* Link = &FRoot;
     bool First = true;
     bool Last = true;
     if (FRoot != NilNode) {
-        if (TVector::Compare(AVector, Node(FLast).Vector) > 0) {
-            Link = &Node(FLast).Right;
+        if (TVector::Compare(AVector, FPool[FLast].Vector) > 0) {
+            Link = &FPool[FLast].Right;
             First = false;
-        } else if (TVector::Compare(AVector, Node(FFirst).Vector) < 0) {
-            Link = &Node(FFirst).Left;
+        } else if (TVector::Compare(AVector, FPool[FFirst].Vector) < 0) {
+            Link = &FPool[FFirst].Left;
             Last = false;
         } else {
             First = Last = false;
         }
     }
     while (*Link != NilNode) {
-        TNode& Current = Node(*Link);
+        TNode& Current = FPool[*Link];
         const std::int32_t Order = TVector::Compare(AVector, Current.Vector);
         if (Order == 0)
             return;
         Link = Order < 0 ? &Current.Left : &Current.Right;
     }
     const std::int32_t NewCount = CheckedAdd(FCount, 1);
-    // Links point into blocks, which never move, so Link stays valid while a block is added.
-    const PNode Added = NewNode(AVector);
+    if (!HasRoom)
+        RaiseOutOfMemory();
+    const PNode Added = FPool.Append({ AVector, NilNode, NilNode });
     *Link = Added;
     FCount = NewCount;
     if (First)
@@ -67,26 +105,89 @@ void TPointSet::Add(const TVector& AVector)
 
 void TPointSet::Clear() noexcept
 {
-    FBlocks.clear();
-    FUsed = 0;
-    FRoot = NilNode;
-    FFirst = FLast = NilNode;
+    FPool.Release();
+    FRoot = FFirst = FLast = NilNode;
+    FLaidOut = 0;
     FCount = 0;
+}
+
+void TPointSet::PrepareWalk() const noexcept
+{
+    // Small trees stay in cache wherever their nodes lie; a large one is worth copying once a
+    // quarter of it has arrived since it was last laid out, so that over any series of adds each
+    // node is copied a few times at most. The copy needs room beside the original.
+    constexpr PNode CacheSized = 1 << 14;
+    const PNode Count = static_cast<PNode>(FCount);
+    if (Count >= CacheSized && FPool.Size() - FLaidOut > Count / 4
+        && 2 * static_cast<std::size_t>(Count) <= FMaxNodes)
+        LayOut();
+}
+
+void TPointSet::LayOut() const noexcept
+{
+    // A node is copied before its children, each of which then links itself into the copy.
+    struct TEntry {
+        PNode Node;
+        PNode Parent; // the parent's copy, or NilNode for the root
+        bool IsLeft;
+    };
+    try {
+        TNodePool Arranged;
+        if (!Arranged.Reserve(static_cast<std::size_t>(FCount), FMaxNodes))
+            return;
+        TStack<TEntry> Pending;
+        if (FRoot != NilNode)
+            Pending.Push({ FRoot, NilNode, false });
+        while (!Pending.Empty()) {
+            const TEntry Entry = Pending.Pop();
+            const TNode& Old = FPool[Entry.Node];
+            const PNode Copy = Arranged.Append({ Old.Vector, NilNode, NilNode });
+            if (Entry.Parent != NilNode)
+                (Entry.IsLeft ? Arranged[Entry.Parent].Left : Arranged[Entry.Parent].Right) = Copy;
+            if (Old.Right != NilNode)
+                Pending.Push({ Old.Right, Copy, false });
+            if (Old.Left != NilNode)
+                Pending.Push({ Old.Left, Copy, true });
+        }
+        // The first and last node in order keep their places in the tree; find their copies.
+        PNode First = NilNode;
+        PNode Last = NilNode;
+        for (PNode Current = Arranged.Size() == 0 ? NilNode : 0; Current != NilNode;
+             Current = Arranged[Current].Left)
+            First = Current;
+        for (PNode Current = Arranged.Size() == 0 ? NilNode : 0; Current != NilNode;
+             Current = Arranged[Current].Right)
+            Last = Current;
+        FPool.Swap(Arranged);
+        FRoot = FPool.Size() == 0 ? NilNode : 0;
+        FFirst = First;
+        FLast = Last;
+        FLaidOut = FPool.Size();
+    } catch (const std::bad_alloc&) {
+        // The walks work on any layout; this one only makes them faster.
+    }
 }
 
 void TPointSet::Visit(TVisitAction AAction) const
 {
     Assert(AAction != nullptr, "pre.TPointSet.Visit failed: AAction not assigned");
+    PrepareWalk();
     // In order: go left as far as possible, remembering the way back; visit; then go right.
-    std::vector<PNode> Pending;
+    // The way back lives in locals, so that the action's call does not force it out to memory.
+    std::vector<PNode> Storage(64);
+    PNode* Pending = Storage.data();
+    std::size_t Depth = 0;
     PNode Current = FRoot;
-    while (Current != NilNode || !Pending.empty()) {
+    while (Current != NilNode || Depth != 0) {
         while (Current != NilNode) {
-            Pending.push_back(Current);
-            Current = Node(Current).Left;
+            if (Depth == Storage.size()) [[unlikely]] {
+                Storage.resize(2 * Depth);
+                Pending = Storage.data();
+            }
+            Pending[Depth++] = Current;
+            Current = FPool[Current].Left;
         }
-        const TNode& Next = Node(Pending.back());
-        Pending.pop_back();
+        const TNode& Next = FPool[Pending[--Depth]];
         AAction(Next.Vector);
         Current = Next.Right;
     }
@@ -101,51 +202,58 @@ struct TDepthEntry {
 
 } // namespace
 
+// Pre-order is the order the nodes lie in memory after a layout. Both children are written to the
+// way back and only the real ones kept, so the walk does not branch on the tree's random shape.
+template <typename TStep> void TPointSet::WalkWithDepth(TStep&& AStep) const
+{
+    PrepareWalk();
+    if (FRoot == NilNode)
+        return;
+    // The next node is the left child when there is one, else the last right child put aside;
+    // the choice is made without a branch on the tree's random shape.
+    std::vector<TDepthEntry> Storage(64);
+    TDepthEntry* Pending = Storage.data();
+    std::size_t Size = 0;
+    TDepthEntry Next { FRoot, 0 };
+    for (;;) {
+        if (Size + 1 >= Storage.size()) [[unlikely]] {
+            Storage.resize(2 * Storage.size());
+            Pending = Storage.data();
+        }
+        const TNode& Current = FPool[Next.Node];
+        AStep(Next.Depth);
+        const std::int32_t ChildDepth = CheckedAdd(Next.Depth, 1);
+        Pending[Size] = { Current.Right, ChildDepth };
+        Size += Current.Right != NilNode;
+        const bool HasLeft = Current.Left != NilNode;
+        if (!HasLeft && Size == 0)
+            return;
+        const TDepthEntry PutAside = Pending[Size - !HasLeft];
+        Size -= !HasLeft;
+        Next = HasLeft ? TDepthEntry { Current.Left, ChildDepth } : PutAside;
+    }
+}
+
 std::int32_t TreeHeight(const TPointSet* APointSet)
 {
     Assert(APointSet != nullptr, "TreeHeight.pre failed: APointSet = nil");
-    const TPointSet& Set = *APointSet;
     std::int32_t Height = 0;
-    std::vector<TDepthEntry> Pending;
-    if (Set.FRoot != NilNode)
-        Pending.push_back({ Set.FRoot, 0 });
-    while (!Pending.empty()) {
-        const auto [Index, Depth] = Pending.back();
-        Pending.pop_back();
-        const std::int32_t Levels = CheckedAdd(Depth, 1);
-        Height = std::max(Height, Levels);
-        const TNode& Current = Set.Node(Index);
-        if (Current.Right != NilNode)
-            Pending.push_back({ Current.Right, Levels });
-        if (Current.Left != NilNode)
-            Pending.push_back({ Current.Left, Levels });
-    }
+    APointSet->WalkWithDepth(
+        [&Height](std::int32_t ADepth) { Height = std::max(Height, CheckedAdd(ADepth, 1)); });
     return Height;
 }
 
 double AverageRootDistance(const TPointSet* APointSet)
 {
     Assert(APointSet != nullptr, "AverageRootDistance.pre failed: APointSet = nil");
-    const TPointSet& Set = *APointSet;
     // Every partial sum is at most the total, so checking each addition overflows exactly when
     // the total does not fit 32 bits.
     std::int32_t Count = 0;
     std::int32_t DepthSum = 0;
-    std::vector<TDepthEntry> Pending;
-    if (Set.FRoot != NilNode)
-        Pending.push_back({ Set.FRoot, 0 });
-    while (!Pending.empty()) {
-        const auto [Index, Depth] = Pending.back();
-        Pending.pop_back();
+    APointSet->WalkWithDepth([&Count, &DepthSum](std::int32_t ADepth) {
         Count = CheckedAdd(Count, 1);
-        DepthSum = CheckedAdd(DepthSum, Depth);
-        const TNode& Current = Set.Node(Index);
-        const std::int32_t ChildDepth = CheckedAdd(Depth, 1);
-        if (Current.Right != NilNode)
-            Pending.push_back({ Current.Right, ChildDepth });
-        if (Current.Left != NilNode)
-            Pending.push_back({ Current.Left, ChildDepth });
-    }
+        DepthSum = CheckedAdd(DepthSum, ADepth);
+    });
     return Count == 0 ? 0.0 : static_cast<double>(DepthSum) / Count;
 }
 

@@ -39,7 +39,7 @@ public:
     // An empty set whose nodes may take at most AMemoryBudget bytes; beyond that Add raises
     // TOutOfMemoryError, long before the system would refuse (or kill) the process.
     explicit TPointSet(std::size_t AMemoryBudget = DefaultMemoryBudget()) noexcept
-        : FMemoryBudget(AMemoryBudget)
+        : FMaxNodes(AMemoryBudget / sizeof(TNode))
     { }
     TPointSet(const TPointSet&) = delete;
     TPointSet& operator=(const TPointSet&) = delete;
@@ -47,8 +47,8 @@ public:
 
     [[nodiscard]] std::int32_t Count() const noexcept { return FCount; }
 
-    // The bytes the set holds for its nodes; they are taken in blocks of BlockBytes.
-    [[nodiscard]] std::size_t MemoryUsed() const noexcept { return FBlocks.size() * BlockBytes; }
+    // The bytes the set's nodes take.
+    [[nodiscard]] std::size_t MemoryUsed() const noexcept { return FPool.Size() * sizeof(TNode); }
 
     // Inserts AVector unless an equal point is stored already (then nothing changes). Raises
     // TOutOfMemoryError when the budget or the system has no memory left for the node, with the
@@ -66,38 +66,61 @@ private:
     friend std::int32_t TreeHeight(const TPointSet* APointSet);
     friend double AverageRootDistance(const TPointSet* APointSet);
 
-    static constexpr unsigned BlockBits = 16;
-    static constexpr PNode BlockSize = PNode { 1 } << BlockBits;
+    // The nodes in one array, so that a link costs one load to follow. Only the slots in use are
+    // ever written (and so made resident); growth doubles the capacity through realloc, which for
+    // arrays this large remaps pages instead of copying them.
+    class TNodePool {
+    public:
+        TNodePool() = default;
+        TNodePool(const TNodePool&) = delete;
+        TNodePool& operator=(const TNodePool&) = delete;
+        ~TNodePool() { Release(); }
 
-public:
-    static constexpr std::size_t BlockBytes = sizeof(TNode) * BlockSize;
+        [[nodiscard]] TNode& operator[](PNode AIndex) noexcept { return FNodes[AIndex]; }
+        [[nodiscard]] const TNode& operator[](PNode AIndex) const noexcept
+        {
+            return FNodes[AIndex];
+        }
+        [[nodiscard]] PNode Size() const noexcept { return FSize; }
+        // Makes room for one more node, never more than ALimit in all; returns false when the
+        // limit or the system has no room. Until the next Append, nodes do not move.
+        [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept;
+        // Stores ANode in the next slot, for which Reserve made room.
+        PNode Append(const TNode& ANode) noexcept
+        {
+            ::new (&FNodes[FSize]) TNode(ANode);
+            return FSize++;
+        }
+        void Release() noexcept;
+        void Swap(TNodePool& AOther) noexcept;
 
-private:
-    struct TBlockDeleter {
-        void operator()(TNode* ABlock) const noexcept;
+    private:
+        TNode* FNodes = nullptr;
+        PNode FSize = 0;
+        std::size_t FCapacity = 0;
     };
-    using TBlock = std::unique_ptr<TNode[], TBlockDeleter>;
 
-    [[nodiscard]] TNode& Node(PNode AIndex) noexcept
-    {
-        return FBlocks[AIndex >> BlockBits][AIndex & (BlockSize - 1)];
-    }
-    [[nodiscard]] const TNode& Node(PNode AIndex) const noexcept
-    {
-        return FBlocks[AIndex >> BlockBits][AIndex & (BlockSize - 1)];
-    }
-    // Takes the next free slot of the pool for a new leaf holding AVector.
-    [[nodiscard]] PNode NewNode(const TVector& AVector);
+    // Before a walk: lays the nodes out anew when enough of them have arrived since the last time.
+    void PrepareWalk() const noexcept;
+    // Moves the nodes so that they lie in memory in pre-order, the order in which every walk
+    // (the in-order one included) first reaches them: each walk becomes a nearly sequential scan.
+    // The tree, its shape and its points do not change; if memory for the copy cannot be had the
+    // nodes stay where they are.
+    void LayOut() const noexcept;
+    // Applies AStep(Depth) to every node in pre-order, the root at depth 0.
+    template <typename TStep> void WalkWithDepth(TStep&& AStep) const;
 
-    std::size_t FMemoryBudget;
-    std::vector<TBlock> FBlocks;
-    PNode FUsed = 0; // slots of the pool taken so far
-    PNode FRoot = NilNode;
-    std::int32_t FCount = 0;
+    std::size_t FMaxNodes;
+    // The layout of the nodes in memory is no part of the set's value: walks rearrange it.
+    mutable TNodePool FPool;
+    mutable PNode FRoot = NilNode;
     // The first and last node in order. A point beyond either end would be placed below it by
     // the descent anyway, so sorted input (the worst case) is linked there at once.
-    PNode FFirst = NilNode;
-    PNode FLast = NilNode;
+    mutable PNode FFirst = NilNode;
+    mutable PNode FLast = NilNode;
+    // Slots [0, FLaidOut) lie in pre-order; later ones were added since.
+    mutable PNode FLaidOut = 0;
+    std::int32_t FCount = 0;
 };
 
 // The number of nodes on the longest path from the root down to a leaf: 0 for an empty set.

@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 #include <QProxyStyle>
-
 #include <new>
 
 namespace quorlane {
@@ -79,8 +78,7 @@ void TApplication::Display(const QString& AMessage) noexcept
 {
     try {
         FErrorDisplay(BoxText(AMessage));
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 void TApplication::ShowMessageBox(const QString& AText) const
@@ -99,6 +97,9 @@ bool TApplication::notify(QObject* AReceiver, QEvent* AEvent)
     }
 }
 
-TApplication& Application() noexcept { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication& Application() noexcept
+{
+    return *static_cast<TApplication*>(QCoreApplication::instance());
+}
 
 } // namespace quorlane

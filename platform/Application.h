@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <exception>
 #include <functional>
 
@@ -30,8 +29,7 @@ public:
     void SetTitle(const QString& ATitle) { FTitle = ATitle; }
 
     // Runs AHandler; returns false when an error left it, after handing that error to the display.
-    template <typename THandler>
-    bool Guard(THandler&& AHandler) noexcept
+    template <typename THandler> bool Guard(THandler&& AHandler) noexcept
     {
         try {
             std::forward<THandler>(AHandler)();
@@ -45,7 +43,8 @@ public:
     // Shows the error (or queues it, while painting) through the error display.
     void HandleException(std::exception_ptr AError) noexcept;
 
-    // The message a user reads for AError: its own text, or "Out of memory" for a failed allocation.
+    // The message a user reads for AError: its own text, or "Out of memory" for a failed
+    // allocation.
     [[nodiscard]] static QString MessageOf(std::exception_ptr AError);
 
     // The text of the message box for AMessage.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace quorlane {
@@ -26,6 +27,20 @@ struct TPoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;
     friend bool operator==(TPoint, TPoint) = default;
+};
+
+// Pixel memory that a canvas may write directly: 32-bit opaque pixels, a whole number of device
+// pixels to each logical one, and a clip rectangle in device pixels.
+struct TRasterTarget {
+    std::uint32_t* Bits = nullptr; // device pixel (0, 0)
+    std::ptrdiff_t Stride = 0; // pixels from one row to the next
+    std::int32_t Scale = 1; // device pixels per logical pixel
+    std::int64_t OriginX = 0; // device position of logical (0, 0)
+    std::int64_t OriginY = 0;
+    std::int64_t ClipLeft = 0; // device pixels, right and bottom exclusive
+    std::int64_t ClipTop = 0;
+    std::int64_t ClipRight = 0;
+    std::int64_t ClipBottom = 0;
 };
 
 class TCanvas {
@@ -49,10 +64,21 @@ public:
 
     void Ellipse(std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom)
     {
+        // The dot of a point: with any pen width the outline covers the whole 2 x 2 box. Where the
+        // canvas has pixel memory it is written here, without a call per dot.
+        if (FRaster.Bits != nullptr && static_cast<std::int64_t>(ARight) - ALeft == 2
+            && static_cast<std::int64_t>(ABottom) - ATop == 2) [[likely]] {
+            FillBlock(ALeft, ATop);
+            return;
+        }
         DoEllipse(ALeft, ATop, ARight, ABottom);
     }
 
 protected:
+    // Lets Ellipse write the dots of points straight into ATarget until ClearRasterTarget.
+    void SetRasterTarget(const TRasterTarget& ATarget) noexcept { FRaster = ATarget; }
+    void ClearRasterTarget() noexcept { FRaster = {}; }
+
     virtual void DoEllipse(
         std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom)
         = 0;
@@ -67,6 +93,32 @@ protected:
         TFillSpan&& AFillSpan) const;
 
 private:
+    // Fills the 2 x 2 logical pixels from (ALeft, ATop) with the pen colour, clipped.
+    void FillBlock(std::int32_t ALeft, std::int32_t ATop) noexcept
+    {
+        const std::uint32_t Pixel = 0xFF000000u | FPenColor;
+        const std::int64_t Size = 2 * static_cast<std::int64_t>(FRaster.Scale);
+        const std::int64_t X = static_cast<std::int64_t>(ALeft) * FRaster.Scale + FRaster.OriginX;
+        const std::int64_t Y = static_cast<std::int64_t>(ATop) * FRaster.Scale + FRaster.OriginY;
+        if (FRaster.Scale == 1 && X >= FRaster.ClipLeft && X + 2 <= FRaster.ClipRight
+            && Y >= FRaster.ClipTop && Y + 2 <= FRaster.ClipBottom) [[likely]] {
+            std::uint32_t* Row = FRaster.Bits + Y * FRaster.Stride + X;
+            Row[0] = Pixel;
+            Row[1] = Pixel;
+            Row[FRaster.Stride] = Pixel;
+            Row[FRaster.Stride + 1] = Pixel;
+            return;
+        }
+        const std::int64_t Left = std::max(X, FRaster.ClipLeft);
+        const std::int64_t Right = std::min(X + Size, FRaster.ClipRight);
+        const std::int64_t Top = std::max(Y, FRaster.ClipTop);
+        const std::int64_t Bottom = std::min(Y + Size, FRaster.ClipBottom);
+        for (std::int64_t Row = Top; Row < Bottom; ++Row)
+            for (std::int64_t Column = Left; Column < Right; ++Column)
+                FRaster.Bits[Row * FRaster.Stride + Column] = Pixel;
+    }
+
+    TRasterTarget FRaster;
     std::int32_t FPenWidth = 1;
     TColor FPenColor = clBlack;
     TColor FBrushColor = clWhite;

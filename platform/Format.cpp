@@ -46,8 +46,9 @@ std::string FormatFixed2(double AValue, std::string_view ADecimalSeparator)
     const std::size_t First = All.find_first_not_of('0');
     const std::size_t Cut = First == std::string::npos ? All.size() : First + SignificantDigits;
     const std::size_t ThirdDecimal = Point + 2;
-    std::string Work = "0" + All.substr(0, std::max(Cut, ThirdDecimal + 1));
-    Work.resize(std::max(Cut, ThirdDecimal + 1) + 1, '0');
+    const std::size_t Kept = std::max(Cut, ThirdDecimal + 1);
+    std::string Work(Kept + 1, '0');
+    All.copy(Work.data() + 1, std::min(Kept, All.size()));
 
     if (Cut < All.size()) {
         if (All[Cut] >= '5')

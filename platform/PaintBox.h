@@ -7,7 +7,6 @@
 #include "QtCanvas.h"
 
 #include <QWidget>
-
 #include <functional>
 
 namespace quorlane {

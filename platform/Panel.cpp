@@ -8,8 +8,7 @@ namespace quorlane {
 
 TPanel::TPanel(QWidget* AParent)
     : QWidget(AParent)
-{
-}
+{ }
 
 void TPanel::SetClientAligned(QWidget* AChild)
 {

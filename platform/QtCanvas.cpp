@@ -1,28 +1,91 @@
 #include "QtCanvas.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
-
 #include <algorithm>
+#include <cmath>
 
 namespace quorlane {
 
 namespace {
 
-QColor ToQColor(TColor AColor) { return QColor::fromRgb(static_cast<QRgb>(AColor)); }
+QColor ToQColor(TColor AColor)
+{
+    return QColor::fromRgb(static_cast<QRgb>(AColor));
+}
+
+bool IsWhole(qreal AValue)
+{
+    return std::floor(AValue) == AValue;
+}
+
+// The pixel memory under APainter when writing a 2 x 2 block into it gives exactly the pixels
+// fillRect would: a raster image of 32-bit pixels, no clipping but the paint region's rectangle,
+// and a transformation that is a shift and a whole-number scale.
+bool FindRasterTarget(QPainter& APainter, TRasterTarget& ATarget)
+{
+    QPaintEngine* Engine = APainter.paintEngine();
+    if (Engine == nullptr || Engine->type() != QPaintEngine::Raster || APainter.hasClipping()
+        || APainter.opacity() != 1.0
+        || APainter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPaintDevice* Device = Engine->paintDevice();
+    if (Device == nullptr || Device->devType() != QInternal::Image)
+        return false;
+    auto* Image = static_cast<QImage*>(Device);
+    const QImage::Format Format = Image->format();
+    if (Format != QImage::Format_RGB32 && Format != QImage::Format_ARGB32
+        && Format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform Transform = APainter.deviceTransform();
+    if (Transform.type() > QTransform::TxScale || Transform.m11() != Transform.m22()
+        || Transform.m11() < 1 || !IsWhole(Transform.m11()) || !IsWhole(Transform.dx())
+        || !IsWhole(Transform.dy()))
+        return false;
+    const QRegion SystemClip = Engine->systemClip();
+    if (SystemClip.rectCount() > 1)
+        return false;
+    QRect Clip = Image->rect();
+    if (!SystemClip.isEmpty())
+        Clip &= SystemClip.boundingRect();
+
+    ATarget.Bits = reinterpret_cast<std::uint32_t*>(Image->bits());
+    ATarget.Stride = Image->bytesPerLine() / 4;
+    ATarget.Scale = static_cast<std::int32_t>(Transform.m11());
+    ATarget.OriginX = static_cast<std::int64_t>(Transform.dx());
+    ATarget.OriginY = static_cast<std::int64_t>(Transform.dy());
+    ATarget.ClipLeft = Clip.left();
+    ATarget.ClipTop = Clip.top();
+    ATarget.ClipRight = Clip.isEmpty() ? Clip.left() : Clip.right() + 1;
+    ATarget.ClipBottom = Clip.isEmpty() ? Clip.top() : Clip.bottom() + 1;
+    return ATarget.Bits != nullptr;
+}
 
 } // namespace
 
-void TQtCanvas::Begin(QPainter& APainter, int AWidth, int AHeight) noexcept
+void TQtCanvas::Begin(QPainter& APainter, int AWidth, int AHeight, bool AAllowRaster) noexcept
 {
     FPainter = &APainter;
     FWidth = AWidth;
     FHeight = AHeight;
+    TRasterTarget Target;
+    FDirect = AAllowRaster && FindRasterTarget(APainter, Target);
+    if (FDirect)
+        SetRasterTarget(Target);
+    else
+        ClearRasterTarget();
 }
 
-void TQtCanvas::End() noexcept { FPainter = nullptr; }
+void TQtCanvas::End() noexcept
+{
+    FPainter = nullptr;
+    FDirect = false;
+    ClearRasterTarget();
+}
 
-void TQtCanvas::DoEllipse(std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight,
-    std::int32_t ABottom)
+void TQtCanvas::DoEllipse(
+    std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom)
 {
     if (FPainter == nullptr)
         return;

@@ -1,8 +1,14 @@
 #include "PointSets.h"
 
 #include "Errors.h"
+#include "Random.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace quorlane {
@@ -160,7 +166,7 @@ TEST(PointSet, AChainOf65536PointsIsTheLongestWhoseDepthSumFits)
 
 TEST(PointSet, BeyondItsMemoryBudgetAddRaisesOutOfMemoryAndKeepsWhatItHas)
 {
-    TPointSet Set(2 * TPointSet::BlockBytes);
+    TPointSet Set(1000 * sizeof(TNode));
     int Added = 0;
     try {
         for (;; ++Added)
@@ -168,9 +174,8 @@ TEST(PointSet, BeyondItsMemoryBudgetAddRaisesOutOfMemoryAndKeepsWhatItHas)
     } catch (const TOutOfMemoryError& E) {
         EXPECT_STREQ(E.what(), "Out of memory");
     }
-    EXPECT_EQ(Set.Count(), Added);
-    EXPECT_EQ(Set.MemoryUsed(), 2 * TPointSet::BlockBytes);
-    EXPECT_GT(Added, 1000);
+    EXPECT_EQ(Added, 1000);
+    EXPECT_EQ(Set.MemoryUsed(), 1000 * sizeof(TNode));
     Set.Add({ 0, 0 }); // a duplicate needs no memory
     EXPECT_THROW(Set.Add({ -1, 0 }), TOutOfMemoryError);
     EXPECT_EQ(Set.Count(), Added);
@@ -179,6 +184,71 @@ TEST(PointSet, BeyondItsMemoryBudgetAddRaisesOutOfMemoryAndKeepsWhatItHas)
     EXPECT_EQ(Set.MemoryUsed(), 0u);
     Set.Add({ 1, 1 });
     EXPECT_EQ(Set.Count(), 1);
+}
+
+// A plain pointer tree built the textbook way, to hold the set's answers against.
+class TMirrorTree {
+public:
+    void Add(double AX, double AY)
+    {
+        std::unique_ptr<TMirrorNode>* Link = &FRoot;
+        int Depth = 0;
+        while (*Link) {
+            TMirrorNode& N = **Link;
+            if (AX == N.X && AY == N.Y)
+                return;
+            Link = (AX < N.X || (AX == N.X && AY < N.Y)) ? &N.Left : &N.Right;
+            ++Depth;
+        }
+        *Link = std::make_unique<TMirrorNode>(TMirrorNode { AX, AY, nullptr, nullptr });
+        FHeight = std::max(FHeight, Depth + 1);
+        FDepthSum += Depth;
+        ++FCount;
+    }
+    int Height() const { return FHeight; }
+    double Average() const { return FCount == 0 ? 0.0 : static_cast<double>(FDepthSum) / FCount; }
+
+private:
+    struct TMirrorNode {
+        double X, Y;
+        std::unique_ptr<TMirrorNode> Left, Right;
+    };
+    std::unique_ptr<TMirrorNode> FRoot;
+    int FHeight = 0;
+    long long FDepthSum = 0;
+    long long FCount = 0;
+};
+
+TEST(PointSet, RearrangingItsNodesForSpeedChangesNothingItReports)
+{
+    // Rounds large enough for the walks to lay the nodes out anew several times, with adds of
+    // every kind (new, duplicate, beyond either end) in between.
+    TPointSet Set;
+    TMirrorTree Mirror;
+    std::set<std::pair<double, double>> Points;
+    TRandomSource Source(12345);
+    for (int Round = 0; Round < 6; ++Round) {
+        for (int I = 0; I < 20000; ++I) {
+            const double X = std::floor(Source.Next() * 400) + (Round % 2) * 0.5;
+            const double Y = std::floor(Source.Next() * 400);
+            for (const auto& [PX, PY] : { std::pair { X, Y }, std::pair { -1.0 - I, Y },
+                     std::pair { 1000.0 + Round * 20000 + I, Y } }) {
+                if (I % 31 != 0 && PX != X)
+                    continue;
+                Set.Add({ PX, PY });
+                Mirror.Add(PX, PY);
+                Points.insert({ PX, PY });
+            }
+        }
+        ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Points.size()));
+        ASSERT_EQ(TreeHeight(&Set), Mirror.Height());
+        ASSERT_EQ(AverageRootDistance(&Set), Mirror.Average());
+        const auto Order = InOrder(Set);
+        ASSERT_TRUE(std::equal(Order.begin(), Order.end(), Points.begin(), Points.end(),
+            [](const TVector& A, const std::pair<double, double>& B) {
+                return A.X() == B.first && A.Y() == B.second;
+            }));
+    }
 }
 
 // Ascending and descending chains of a million points: every walk must keep its stack on the

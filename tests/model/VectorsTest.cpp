@@ -2,6 +2,7 @@
 
 #include "BitmapCanvas.h"
 #include "Errors.h"
+#include "Random.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -105,6 +106,48 @@ TEST(Draw, CarriesTheSumsWithSixtyFourBitSignificand)
     EXPECT_EQ(TransformedPosition(P, 1, 1, 0, 0, 0), (TPoint { 1, 3 }));
     volatile double Plain = P.X(); // keep the compiler from folding this into extended precision
     EXPECT_EQ(std::nearbyint(Plain + 1.0), 2.0);
+}
+
+// The position Draw uses is computed in doubles where that cannot change it; it must agree with the
+// 64-bit-significand computation everywhere, above all next to half-integers.
+TEST(TransformedPosition, AgreesBitForBitWithTheExtendedComputation)
+{
+    TRandomSource Source(7);
+    const std::int32_t Angles[] = { 0, 1, -1, 5, 7, -13, 30, 45, -45, 90 };
+    const std::int32_t Shifts[] = { 0, 13, -9, 300, -300 };
+    int Compared = 0;
+    for (int I = 0; I < 20000; ++I) {
+        const std::int32_t Angle = Angles[I % std::size(Angles)];
+        const std::int32_t DX = Shifts[I % std::size(Shifts)];
+        const std::int32_t DY = Shifts[(I / 5) % std::size(Shifts)];
+        const std::int32_t CX = 250 + static_cast<std::int32_t>(Source.Next() * 200) - 100;
+        const std::int32_t CY = 250;
+        // Random points, and points whose transformed coordinate lies within 10^-12 of a
+        // half-integer: found by moving a random point so that its image lands there.
+        TVector P(Source.Next() * 500, Source.Next() * 500);
+        if (I % 2 == 1 && std::abs(Angle) < 60) {
+            const long double Target
+                = std::floor(Source.Next() * 600) + 0.5L + (Source.Next() - 0.5) * 2e-12;
+            const TSinCos SC = ComputeSinCosOfDegrees(Angle);
+            // Solve for X so that the x image is Target (y held), in extended precision.
+            const long double DYl = static_cast<long double>(P.Y()) - CY;
+            const long double X = (Target - CX - DX + DYl * SC.S) / SC.C + CX;
+            P = TVector(static_cast<double>(X), P.Y());
+        }
+        ASSERT_EQ(TransformedPosition(P, DX, DY, CX, CY, Angle),
+            ExactTransformedPosition(P, DX, DY, CX, CY, Angle))
+            << "point (" << P.X() << ", " << P.Y() << ") angle " << Angle;
+        ++Compared;
+    }
+    // Exact half-integers, the ties that round to even.
+    for (const double X : { 0.5, 1.5, 2.5, 249.5, 250.5, -0.5, -1.5 }) {
+        const TVector P(X, X);
+        EXPECT_EQ(
+            TransformedPosition(P, 0, 0, 0, 0, 0), ExactTransformedPosition(P, 0, 0, 0, 0, 0));
+        EXPECT_EQ(
+            TransformedPosition(P, 0, 0, 0, 0, 0).X, static_cast<std::int32_t>(std::nearbyint(X)));
+    }
+    EXPECT_EQ(Compared, 20000);
 }
 
 TEST(Draw, ACoordinateBeyondThirtyTwoBitsIsARangeErrorAndDrawsNothing)

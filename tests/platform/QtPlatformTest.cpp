@@ -2,11 +2,9 @@
 #include "Errors.h"
 #include "QtCanvas.h"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
 #include <QPainter>
-
+#include <gtest/gtest.h>
 #include <set>
 #include <utility>
 
@@ -25,8 +23,7 @@ TPixelSet BlackPixels(const QImage& AImage)
     return Result;
 }
 
-template <typename TDraw>
-QImage Paint(int ASize, TDraw&& ADraw)
+template <typename TDraw> QImage Paint(int ASize, TDraw&& ADraw)
 {
     QImage Image(ASize, ASize, QImage::Format_RGB32);
     Image.fill(Qt::white);
@@ -82,7 +79,8 @@ TEST(QtCanvas, OutsideAPaintItDrawsNothingAndKeepsItsSettings)
 
 TEST(ErrorDisplay, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt)
 {
-    EXPECT_EQ(TApplication::BoxText(QStringLiteral("Integer overflow")), QStringLiteral("Integer overflow."));
+    EXPECT_EQ(TApplication::BoxText(QStringLiteral("Integer overflow")),
+        QStringLiteral("Integer overflow."));
     EXPECT_EQ(TApplication::BoxText(QStringLiteral("'abc' is not a valid integer value")),
         QStringLiteral("'abc' is not a valid integer value."));
     EXPECT_EQ(TApplication::BoxText(QStringLiteral("Done.")), QStringLiteral("Done."));
