@@ -68,6 +68,10 @@ TForm1::TForm1(QWidget* AParent)
 {
     setFont(WindowFont());
     setupUi(this);
+    // Screen readers read a control's hint as its description.
+    for (QWidget* Control : Panel1->findChildren<QWidget*>())
+        if (!Control->toolTip().isEmpty())
+            Control->setAccessibleDescription(Control->toolTip());
     move(203, 110);
     ScaleToFont();
     AutoSizeLabels();
