@@ -26,6 +26,9 @@ private slots:
     void controlsHaveTheirNamesAndDescriptions_data();
     void controlsHaveTheirNamesAndDescriptions();
     void focusableControlsHaveDistinctNames();
+    void everyCommandWorksFromTheKeyboard();
+    void slidersMoveWithTheirKeys_data();
+    void slidersMoveWithTheirKeys();
 
 private:
     template <typename T = QWidget> T* Control(const QString& AName) const
@@ -35,9 +38,22 @@ private:
             qFatal("no control %s", qPrintable(AName));
         return Widget;
     }
+    QString Text(const QString& AName) const { return Control<QLineEdit>(AName)->text(); }
     static QString Read(QWidget* AWidget, QAccessible::Text AText)
     {
         return QAccessible::queryAccessibleInterface(AWidget)->text(AText);
+    }
+    static QString Focused() { return QApplication::focusWidget()->objectName(); }
+    static void Press(int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(AKey), AModifiers);
+    }
+    // Presses Tab until AName has the focus, going round the window at most once.
+    [[nodiscard]] static bool TabTo(const QString& AName)
+    {
+        for (int I = 0; I < 16 && Focused() != AName; ++I)
+            Press(Qt::Key_Tab);
+        return Focused() == AName;
     }
 
     std::unique_ptr<TForm1> FForm;
@@ -140,6 +156,82 @@ void TAccessibilityTest::focusableControlsHaveDistinctNames()
         Names.insert(Name);
     }
     QCOMPARE(Focusable, 15);
+}
+
+void TAccessibilityTest::everyCommandWorksFromTheKeyboard()
+{
+    QCOMPARE(Focused(), QStringLiteral("ClearButton"));
+    QVERIFY(TabTo(QStringLiteral("EditAddPoints")));
+    // Tabbing in selects the count, and Delete edits a box that is not read-only.
+    QCOMPARE(
+        Control<QLineEdit>(QStringLiteral("EditAddPoints"))->selectedText(), QStringLiteral("100"));
+    Press(Qt::Key_Delete);
+    QCOMPARE(Text(QStringLiteral("EditAddPoints")), QString());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("25"));
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(Focused(), QStringLiteral("AddButton"));
+    Press(Qt::Key_Space);
+    QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("28"));
+
+    QVERIFY(TabTo(QStringLiteral("CheckBox1")));
+    Press(Qt::Key_Space);
+    QVERIFY(!Control<QCheckBox>(QStringLiteral("CheckBox1"))->isChecked());
+    QVERIFY(!Control(QStringLiteral("PaintBox1"))->isVisible());
+    Press(Qt::Key_Space);
+    QVERIFY(Control(QStringLiteral("PaintBox1"))->isVisible());
+    QVERIFY(TabTo(QStringLiteral("CheckBox2")));
+    Press(Qt::Key_Space);
+    QVERIFY(!Control(QStringLiteral("PaintBox2"))->isVisible());
+
+    QVERIFY(TabTo(QStringLiteral("ClearButton")));
+    Press(Qt::Key_Space);
+    QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("0"));
+}
+
+void TAccessibilityTest::slidersMoveWithTheirKeys_data()
+{
+    QTest::addColumn<QString>("Slider");
+    QTest::addColumn<QString>("ReadOut");
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<int>("Value");
+    const QString XBar = QStringLiteral("TrackBarX");
+    const QString YBar = QStringLiteral("TrackBarY");
+    const QString AngleBar = QStringLiteral("TrackBarAngle");
+    QTest::newRow("X, Right") << XBar << "EditX" << int(Qt::Key_Right) << 1;
+    QTest::newRow("X, Left") << XBar << "EditX" << int(Qt::Key_Left) << -1;
+    QTest::newRow("X, PageUp") << XBar << "EditX" << int(Qt::Key_PageUp) << 10;
+    QTest::newRow("X, PageDown") << XBar << "EditX" << int(Qt::Key_PageDown) << -10;
+    QTest::newRow("X, Home") << XBar << "EditX" << int(Qt::Key_Home) << -300;
+    QTest::newRow("X, End") << XBar << "EditX" << int(Qt::Key_End) << 300;
+    // The vertical slider has its minimum at the top: Down and PageDown move down, to larger
+    // values.
+    QTest::newRow("Y, Down") << YBar << "EditY" << int(Qt::Key_Down) << 1;
+    QTest::newRow("Y, Up") << YBar << "EditY" << int(Qt::Key_Up) << -1;
+    QTest::newRow("Y, PageDown") << YBar << "EditY" << int(Qt::Key_PageDown) << 10;
+    QTest::newRow("Y, PageUp") << YBar << "EditY" << int(Qt::Key_PageUp) << -10;
+    QTest::newRow("Y, Home") << YBar << "EditY" << int(Qt::Key_Home) << -300;
+    QTest::newRow("Y, End") << YBar << "EditY" << int(Qt::Key_End) << 300;
+    QTest::newRow("Angle, Right") << AngleBar << "EditAngle" << int(Qt::Key_Right) << 1;
+    QTest::newRow("Angle, PageDown") << AngleBar << "EditAngle" << int(Qt::Key_PageDown) << -5;
+    QTest::newRow("Angle, End") << AngleBar << "EditAngle" << int(Qt::Key_End) << 45;
+}
+
+void TAccessibilityTest::slidersMoveWithTheirKeys()
+{
+    QFETCH(QString, Slider);
+    QFETCH(QString, ReadOut);
+    QFETCH(int, Key);
+    QFETCH(int, Value);
+    QVERIFY(TabTo(Slider));
+    Press(Key);
+    QCOMPARE(Control<QSlider>(Slider)->value(), Value);
+    QCOMPARE(Text(ReadOut), QString::number(Value));
+    // What a screen reader announces for the slider.
+    QCOMPARE(QAccessible::queryAccessibleInterface(Control(Slider))
+                 ->valueInterface()
+                 ->currentValue()
+                 .toInt(),
+        Value);
 }
 
 } // namespace quorlane
