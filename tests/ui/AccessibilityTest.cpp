@@ -29,6 +29,8 @@ private slots:
     void everyCommandWorksFromTheKeyboard();
     void slidersMoveWithTheirKeys_data();
     void slidersMoveWithTheirKeys();
+    void readOutsResetWithDeleteOrEscape_data();
+    void readOutsResetWithDeleteOrEscape();
 
 private:
     template <typename T = QWidget> T* Control(const QString& AName) const
@@ -232,6 +234,33 @@ void TAccessibilityTest::slidersMoveWithTheirKeys()
                  ->currentValue()
                  .toInt(),
         Value);
+}
+
+void TAccessibilityTest::readOutsResetWithDeleteOrEscape_data()
+{
+    QTest::addColumn<QString>("Slider");
+    QTest::addColumn<QString>("ReadOut");
+    QTest::addColumn<int>("Key");
+    for (const auto& [Slider, ReadOut] : { std::pair { "TrackBarAngle", "EditAngle" },
+             std::pair { "TrackBarX", "EditX" }, std::pair { "TrackBarY", "EditY" } }) {
+        QTest::addRow("%s, Delete", ReadOut) << Slider << ReadOut << int(Qt::Key_Delete);
+        QTest::addRow("%s, Escape", ReadOut) << Slider << ReadOut << int(Qt::Key_Escape);
+    }
+}
+
+void TAccessibilityTest::readOutsResetWithDeleteOrEscape()
+{
+    QFETCH(QString, Slider);
+    QFETCH(QString, ReadOut);
+    QFETCH(int, Key);
+    QVERIFY(TabTo(Slider));
+    Press(Qt::Key_End);
+    QVERIFY(Text(ReadOut) != QStringLiteral("0"));
+    QVERIFY(TabTo(ReadOut));
+    Press(Key);
+    QCOMPARE(Control<QSlider>(Slider)->value(), 0);
+    QCOMPARE(Text(ReadOut), QStringLiteral("0"));
+    QCOMPARE(Focused(), ReadOut);
 }
 
 } // namespace quorlane
