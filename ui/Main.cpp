@@ -68,6 +68,10 @@ TForm1::TForm1(QWidget* AParent)
 {
     setFont(WindowFont());
     setupUi(this);
+    // Screen readers read a control's hint as its description.
+    for (QWidget* Control : Panel1->findChildren<QWidget*>())
+        if (!Control->toolTip().isEmpty())
+            Control->setAccessibleDescription(Control->toolTip());
     move(203, 110);
     ScaleToFont();
     AutoSizeLabels();
@@ -132,6 +136,10 @@ void TForm1::ConnectHandlers()
     connect(EditAngle, &TEdit::DblClick, this, Guarded(&TForm1::EditAngleDblClick));
     connect(EditX, &TEdit::DblClick, this, Guarded(&TForm1::EditXDblClick));
     connect(EditY, &TEdit::DblClick, this, Guarded(&TForm1::EditYDblClick));
+    // Delete or Escape in a read-out is the keyboard's way to the same reset.
+    connect(EditAngle, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditAngleDblClick));
+    connect(EditX, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditXDblClick));
+    connect(EditY, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditYDblClick));
     connect(CheckBox1, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox1Click));
     connect(CheckBox2, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox2Click));
     // Paint boxes run their handler inside the guard themselves.
