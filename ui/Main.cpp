@@ -14,7 +14,7 @@
 namespace quorlane {
 
 TForm1* Form1 = nullptr;
-std::unique_ptr<TPointSet> PointSet;
+std::unique_ptr<TPointSet> PointSet = std::make_unique<TPointSet>();
 std::int32_t CenterX = 0;
 std::int32_t CenterY = 0;
 std::int32_t XShift = 0;

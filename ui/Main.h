@@ -18,7 +18,9 @@ namespace quorlane {
 
 class TForm1;
 
-// The main window and its one point set; both live until the process ends.
+// The main window and its one point set; both live until the process ends. The set is never null:
+// the program starts with an empty one, which FormCreate replaces, so that a window whose
+// FormCreate failed early still has a set to work on.
 extern TForm1* Form1;
 extern std::unique_ptr<TPointSet> PointSet;
 // The transformation of the transformed layer, taken at each of its paints.
