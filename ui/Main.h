@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace quorlane {
@@ -43,6 +44,9 @@ public:
     explicit TForm1(QWidget* AParent = nullptr);
     ~TForm1() override;
 
+    // How long "Add Random" runs before it shows its progress (half a second unless changed).
+    void SetProgressDelay(std::chrono::milliseconds ADelay) noexcept { FProgressDelay = ADelay; }
+
 private:
     friend void DrawOriginal(const TVector& AVector);
     friend void DrawTransformed(const TVector& AVector);
@@ -57,6 +61,7 @@ private:
 
     void FormCreate();
     void AddButtonClick();
+    void AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight);
     void ClearButtonClick();
     void TrackBarAngleChange();
     void TrackBarXChange();
@@ -71,6 +76,8 @@ private:
     void UpdateStatistics();
 
     void showEvent(QShowEvent* AEvent) override;
+
+    std::chrono::milliseconds FProgressDelay { 500 };
 };
 
 } // namespace quorlane

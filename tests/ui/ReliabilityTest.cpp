@@ -1,5 +1,5 @@
-// The main window when things go wrong: every kind of handler failing, a paint that fails and
-// memory running out. Faults come from real
+// The main window when things go wrong or take long: every kind of handler failing, a paint that
+// fails, memory running out, and an add long enough to show its progress. Faults come from real
 // causes where the program has one (a small memory budget, a point beyond the pixel range) and
 // from the application's handler probe where it has none.
 
@@ -13,13 +13,17 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <utility>
+
+using namespace std::chrono_literals;
 
 namespace quorlane {
 
@@ -40,6 +44,61 @@ const TPixelSet Seeds = [] {
 }();
 
 const QStringList SeedStatistics { "3", "2", "3", "1.00" };
+
+QProgressDialog* VisibleProgress()
+{
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+        if (auto* Dialog = qobject_cast<QProgressDialog*>(Widget); Dialog && Dialog->isVisible())
+            return Dialog;
+    return nullptr;
+}
+
+// Watches for progress dialogs being shown, what they show, and optionally presses Cancel on one
+// as soon as the add that owns it next handles events, as a user would.
+class TProgressWatch final : public QObject {
+public:
+    struct TSeen {
+        QString Title;
+        QString Label;
+        int Minimum;
+        int Maximum;
+        bool Modal;
+    };
+
+    explicit TProgressWatch(bool ACancel)
+        : FCancel(ACancel)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TProgressWatch() override { qApp->removeEventFilter(this); }
+
+    [[nodiscard]] const QList<TSeen>& Seen() const noexcept { return FSeen; }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        auto* Dialog = qobject_cast<QProgressDialog*>(AWatched);
+        if (Dialog == nullptr || AEvent->type() != QEvent::Show)
+            return false;
+        FSeen.append({ Dialog->windowTitle(), Dialog->labelText(), Dialog->minimum(),
+            Dialog->maximum(), Dialog->isModal() });
+        if (FCancel)
+            QMetaObject::invokeMethod(
+                Dialog,
+                [Dialog] {
+                    auto* Cancel = Dialog->findChild<QPushButton*>();
+                    QVERIFY(Cancel != nullptr);
+                    QCOMPARE(Cancel->text(), QStringLiteral("Cancel"));
+                    QTest::mouseClick(Cancel, Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    bool FCancel;
+    QList<TSeen> FSeen;
+};
 
 // Counts the paints each of some widgets receives.
 class TPaintCount final : public QObject {
@@ -79,6 +138,9 @@ private slots:
     void aFailingStartIsShownOnceAndTheWindowWorks();
     void aFailingPaintIsShownOnceAfterThePaintAndEndsTheRepaint();
     void runningOutOfMemoryKeepsTheAddedPointsAndTheOldStatistics();
+    void runningOutOfMemoryDuringALongAddClosesTheProgressFirst();
+    void cancellingALongAddKeepsThePointsAddedSoFar();
+    void aShortAddShowsNoProgress();
 
 private:
     template <typename T>
@@ -105,13 +167,19 @@ private:
     std::unique_ptr<TForm1> FForm;
     QStringList FMessages;
     int FFailures = 0;
+    bool FShownOverProgress = false;
 };
 
 void TReliabilityTest::init()
 {
     FMessages.clear();
     FFailures = 0;
-    Application().SetErrorDisplay([this](const QString& AText) { FMessages << AText; });
+    FShownOverProgress = false;
+    Application().SetErrorDisplay([this](const QString& AText) {
+        FMessages << AText;
+        if (VisibleProgress() != nullptr)
+            FShownOverProgress = true;
+    });
     Application().SetHandlerProbe([this] {
         if (FFailures > 0) {
             --FFailures;
@@ -282,6 +350,65 @@ void TReliabilityTest::runningOutOfMemoryKeepsTheAddedPointsAndTheOldStatistics(
     AddRandom(QStringLiteral("10"));
     QCOMPARE(Text("EditPoints"), QStringLiteral("10"));
     QCOMPARE(FMessages.size(), 1);
+}
+
+void TReliabilityTest::runningOutOfMemoryDuringALongAddClosesTheProgressFirst()
+{
+    FForm->SetProgressDelay(0ms);
+    PointSet = std::make_unique<TPointSet>(TPointSet::BlockBytes);
+    TProgressWatch Watch(false);
+    AddRandom(QString::number(TPointSet::BlockBytes));
+
+    QCOMPARE(Watch.Seen().size(), 1);
+    QCOMPARE(FMessages, QStringList { "Out of memory." });
+    QVERIFY(!FShownOverProgress);
+    QVERIFY(PointSet->Count() > 0);
+    QCOMPARE(Statistics(), SeedStatistics);
+    QCOMPARE(VisibleProgress(), nullptr);
+}
+
+void TReliabilityTest::cancellingALongAddKeepsThePointsAddedSoFar()
+{
+    FForm->SetProgressDelay(0ms);
+    TProgressWatch Watch(true);
+    auto* Original = Control<QWidget>("PaintBox1");
+    auto* Transformed = Control<QWidget>("PaintBox2");
+    TPaintCount Paints { Original, Transformed };
+    const std::int32_t Asked = 2'000'000;
+    AddRandom(QString::number(Asked));
+
+    QCOMPARE(Watch.Seen().size(), 1);
+    const TProgressWatch::TSeen& Shown = Watch.Seen().front();
+    QCOMPARE(Shown.Title, QStringLiteral("Quorlane"));
+    QCOMPARE(Shown.Label, QStringLiteral("Adding random points…"));
+    QCOMPARE(Shown.Minimum, 0);
+    QCOMPARE(Shown.Maximum, Asked);
+    QVERIFY(Shown.Modal);
+    QCOMPARE(VisibleProgress(), nullptr);
+
+    const std::int32_t Count = PointSet->Count();
+    QVERIFY(Count > 3);
+    QVERIFY(Count < 3 + Asked);
+    QVERIFY(FMessages.isEmpty());
+    // The statistics and both layers show the points that were added.
+    QCOMPARE(Text("EditPoints"), QString::number(Count));
+    QCOMPARE(Text("EditHeight"), QString::number(TreeHeight(PointSet.get())));
+    Paints.Reset();
+    QTRY_VERIFY(Paints.Of(Original) > 0 && Paints.Of(Transformed) > 0);
+
+    AddRandom(QStringLiteral("1"));
+    QCOMPARE(Text("EditPoints"), QString::number(Count + 1));
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TReliabilityTest::aShortAddShowsNoProgress()
+{
+    TProgressWatch Watch(false);
+    // A few batches of points, in far less than the half second that would show the progress.
+    AddRandom(QStringLiteral("20000"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("20003"));
+    QVERIFY(Watch.Seen().isEmpty());
+    QVERIFY(FMessages.isEmpty());
 }
 
 } // namespace quorlane
