@@ -22,6 +22,8 @@ class TApplication final : public QApplication {
 public:
     // Receives the text of the message box; replaceable so that tests read it instead of a box.
     using TErrorDisplay = std::function<void(const QString& AText)>;
+    // Runs first inside every guard; what it raises is taken as the guarded handler's error.
+    using THandlerProbe = std::function<void()>;
 
     TApplication(int& AArgc, char** AArgv);
 
@@ -32,6 +34,8 @@ public:
     template <typename THandler> bool Guard(THandler&& AHandler) noexcept
     {
         try {
+            if (FHandlerProbe)
+                FHandlerProbe();
             std::forward<THandler>(AHandler)();
             return true;
         } catch (...) {
@@ -51,6 +55,10 @@ public:
     [[nodiscard]] static QString BoxText(const QString& AMessage);
 
     void SetErrorDisplay(TErrorDisplay ADisplay) { FErrorDisplay = std::move(ADisplay); }
+
+    // Lets tests make a handler of any kind fail, even one that cannot fail by itself; the
+    // program sets none.
+    void SetHandlerProbe(THandlerProbe AProbe) { FHandlerProbe = std::move(AProbe); }
 
     // While one of these lives, errors are held back until the paint is over.
     class TPaintScope {
@@ -79,6 +87,7 @@ private:
 
     QString FTitle;
     TErrorDisplay FErrorDisplay;
+    THandlerProbe FHandlerProbe;
     int FPaintDepth = 0;
     // A paint error waiting to be shown: the same failing paint repeats until the cause is gone,
     // and one box for it is enough.

@@ -6,15 +6,17 @@
 #include "Format.h"
 #include "Random.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QProgressDialog>
 
 #include <cmath>
 
 namespace quorlane {
 
 TForm1* Form1 = nullptr;
-std::unique_ptr<TPointSet> PointSet;
+std::unique_ptr<TPointSet> PointSet = std::make_unique<TPointSet>();
 std::int32_t CenterX = 0;
 std::int32_t CenterY = 0;
 std::int32_t XShift = 0;
@@ -25,6 +27,10 @@ namespace {
 
 // The form was laid out for a window font whose text is 13 pixels high.
 constexpr int DesignTextHeight = 13;
+
+// "Add Random" looks at the clock and its progress once per batch of this many points, so that
+// the check costs nothing next to the adding itself.
+constexpr std::int32_t ProgressBatch = 4096;
 
 void ScaleGeometry(QWidget* AWidget, int AMultiplier, int ADivider)
 {
@@ -191,14 +197,44 @@ void TForm1::AddButtonClick()
     // Every point of an area without size is (0, 0): the count could never grow by more than one.
     if (Added > 0 && Width == 0 && Height == 0)
         throw TError("The drawing area has no size, so no points can be added");
-    while (PointSet->Count() != Target) {
-        const double X = Random() * Width;
-        const double Y = Random() * Height;
-        PointSet->Add({ X, Y });
-    }
+    AddRandomPoints(Target, Width, Height);
     UpdateStatistics();
     PaintBox1->update();
     PaintBox2->update();
+}
+
+// Adds random points until the set holds ATarget. Once that has taken longer than the progress
+// delay, a modal progress dialog shows how far it got and keeps the window painted; Cancel there
+// ends the add with the points added so far.
+void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
+{
+    const std::int32_t Start = PointSet->Count();
+    QElapsedTimer Clock;
+    Clock.start();
+    std::unique_ptr<QProgressDialog> Progress;
+    for (;;) {
+        for (std::int32_t I = 0; I != ProgressBatch && PointSet->Count() < ATarget; ++I) {
+            const double X = Random() * AWidth;
+            const double Y = Random() * AHeight;
+            PointSet->Add({ X, Y });
+        }
+        if (PointSet->Count() >= ATarget)
+            return;
+        if (!Progress && std::chrono::milliseconds(Clock.elapsed()) >= FProgressDelay) {
+            Progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding random points…"),
+                QStringLiteral("Cancel"), 0, ATarget - Start, this);
+            Progress->setWindowTitle(Application().Title());
+            Progress->setWindowModality(Qt::WindowModal);
+            Progress->setMinimumDuration(0);
+        }
+        if (Progress) {
+            // A modal progress dialog handles the pending events here: the window repaints and
+            // Cancel is seen.
+            Progress->setValue(PointSet->Count() - Start);
+            if (Progress->wasCanceled())
+                return;
+        }
+    }
 }
 
 void TForm1::ClearButtonClick()

@@ -12,13 +12,16 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace quorlane {
 
 class TForm1;
 
-// The main window and its one point set; both live until the process ends.
+// The main window and its one point set; both live until the process ends. The set is never null:
+// the program starts with an empty one, which FormCreate replaces, so that a window whose
+// FormCreate failed early still has a set to work on.
 extern TForm1* Form1;
 extern std::unique_ptr<TPointSet> PointSet;
 // The transformation of the transformed layer, taken at each of its paints.
@@ -41,6 +44,9 @@ public:
     explicit TForm1(QWidget* AParent = nullptr);
     ~TForm1() override;
 
+    // How long "Add Random" runs before it shows its progress (half a second unless changed).
+    void SetProgressDelay(std::chrono::milliseconds ADelay) noexcept { FProgressDelay = ADelay; }
+
 private:
     friend void DrawOriginal(const TVector& AVector);
     friend void DrawTransformed(const TVector& AVector);
@@ -55,6 +61,7 @@ private:
 
     void FormCreate();
     void AddButtonClick();
+    void AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight);
     void ClearButtonClick();
     void TrackBarAngleChange();
     void TrackBarXChange();
@@ -69,6 +76,8 @@ private:
     void UpdateStatistics();
 
     void showEvent(QShowEvent* AEvent) override;
+
+    std::chrono::milliseconds FProgressDelay { 500 };
 };
 
 } // namespace quorlane

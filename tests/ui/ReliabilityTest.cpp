@@ -1,0 +1,428 @@
+// The main window when things go wrong or take long: every kind of handler failing, a paint that
+// fails, memory running out, and an add long enough to show its progress. Faults come from real
+// causes where the program has one (a small memory budget, a point beyond the pixel range) and
+// from the application's handler probe where it has none.
+
+#include "Application.h"
+#include "Errors.h"
+#include "Main.h"
+#include "PaintBox.h"
+#include "Panel.h"
+#include "PointSets.h"
+#include "Random.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace quorlane {
+
+using TPixelSet = std::set<std::pair<int, int>>;
+
+namespace {
+
+TPixelSet DotAt(int AX, int AY)
+{
+    return { { AX - 1, AY - 1 }, { AX, AY - 1 }, { AX - 1, AY }, { AX, AY } };
+}
+
+const TPixelSet Seeds = [] {
+    TPixelSet Result;
+    for (const auto& Dot : { DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) })
+        Result.insert(Dot.begin(), Dot.end());
+    return Result;
+}();
+
+const QStringList SeedStatistics { "3", "2", "3", "1.00" };
+
+QProgressDialog* VisibleProgress()
+{
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+        if (auto* Dialog = qobject_cast<QProgressDialog*>(Widget); Dialog && Dialog->isVisible())
+            return Dialog;
+    return nullptr;
+}
+
+// Watches for progress dialogs being shown, what they show, and optionally presses Cancel on one
+// as soon as the add that owns it next handles events, as a user would.
+class TProgressWatch final : public QObject {
+public:
+    struct TSeen {
+        QString Title;
+        QString Label;
+        int Minimum;
+        int Maximum;
+        bool Modal;
+    };
+
+    explicit TProgressWatch(bool ACancel)
+        : FCancel(ACancel)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TProgressWatch() override { qApp->removeEventFilter(this); }
+
+    [[nodiscard]] const QList<TSeen>& Seen() const noexcept { return FSeen; }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        auto* Dialog = qobject_cast<QProgressDialog*>(AWatched);
+        if (Dialog == nullptr || AEvent->type() != QEvent::Show)
+            return false;
+        FSeen.append({ Dialog->windowTitle(), Dialog->labelText(), Dialog->minimum(),
+            Dialog->maximum(), Dialog->isModal() });
+        if (FCancel)
+            QMetaObject::invokeMethod(
+                Dialog,
+                [Dialog] {
+                    auto* Cancel = Dialog->findChild<QPushButton*>();
+                    QVERIFY(Cancel != nullptr);
+                    QCOMPARE(Cancel->text(), QStringLiteral("Cancel"));
+                    QTest::mouseClick(Cancel, Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    bool FCancel;
+    QList<TSeen> FSeen;
+};
+
+// Counts the paints each of some widgets receives.
+class TPaintCount final : public QObject {
+public:
+    explicit TPaintCount(std::initializer_list<QWidget*> AWidgets)
+    {
+        for (QWidget* Widget : AWidgets)
+            Widget->installEventFilter(this);
+    }
+
+    [[nodiscard]] int Of(const QWidget* AWidget) const { return FCounts.value(AWidget); }
+    void Reset() { FCounts.clear(); }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++FCounts[AWatched];
+        return false;
+    }
+
+private:
+    QHash<const QObject*, int> FCounts;
+};
+
+} // namespace
+
+class TReliabilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aFailingHandlerIsShownOnceAndTheWindowGoesOn_data();
+    void aFailingHandlerIsShownOnceAndTheWindowGoesOn();
+    void aFailingStartIsShownOnceAndTheWindowWorks();
+    void aFailingPaintIsShownOnceAfterThePaintAndEndsTheRepaint();
+    void runningOutOfMemoryKeepsTheAddedPointsAndTheOldStatistics();
+    void runningOutOfMemoryDuringALongAddClosesTheProgressFirst();
+    void cancellingALongAddKeepsThePointsAddedSoFar();
+    void aShortAddShowsNoProgress();
+
+private:
+    template <typename T>
+    T* Control(const char* AName) const
+    {
+        auto* Widget = FForm->findChild<T*>(QString::fromLatin1(AName));
+        if (Widget == nullptr)
+            qFatal("no control %s", AName);
+        return Widget;
+    }
+    QString Text(const char* AName) const { return Control<QLineEdit>(AName)->text(); }
+    QStringList Statistics() const
+    {
+        return { Text("EditPoints"), Text("EditMinHeight"), Text("EditHeight"),
+            Text("EditAvgRootDist") };
+    }
+    void AddRandom(const QString& ACount);
+    void ClearAll() { QTest::mouseClick(Control<QPushButton>("ClearButton"), Qt::LeftButton); }
+    TPixelSet Dots() const;
+    // The next guarded handler, whatever its kind, fails at once with "Injected failure".
+    void FailNextHandler();
+    void VerifyEventLoopRuns();
+
+    std::unique_ptr<TForm1> FForm;
+    QStringList FMessages;
+    int FFailures = 0;
+    bool FShownOverProgress = false;
+};
+
+void TReliabilityTest::init()
+{
+    FMessages.clear();
+    FFailures = 0;
+    FShownOverProgress = false;
+    Application().SetErrorDisplay([this](const QString& AText) {
+        FMessages << AText;
+        if (VisibleProgress() != nullptr)
+            FShownOverProgress = true;
+    });
+    Application().SetHandlerProbe([this] {
+        if (FFailures > 0) {
+            --FFailures;
+            throw TError("Injected failure");
+        }
+    });
+    GlobalRandom() = TRandomSource();
+    QLocale::setDefault(QLocale::c());
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+}
+
+void TReliabilityTest::cleanup()
+{
+    // A message still queued after a failed check belongs to this test, not the next.
+    QCoreApplication::processEvents();
+    Application().SetHandlerProbe({});
+    FForm.reset();
+}
+
+void TReliabilityTest::AddRandom(const QString& ACount)
+{
+    Control<QLineEdit>("EditAddPoints")->setText(ACount);
+    QTest::mouseClick(Control<QPushButton>("AddButton"), Qt::LeftButton);
+}
+
+TPixelSet TReliabilityTest::Dots() const
+{
+    const QImage Image = Control<TPanel>("Panel2")->grab().toImage();
+    TPixelSet Result;
+    for (int Y = 1; Y < Image.height() - 1; ++Y)
+        for (int X = 1; X < Image.width() - 1; ++X)
+            if (Image.pixel(X, Y) == qRgb(0, 0, 0))
+                Result.insert({ X - 1, Y - 1 });
+    return Result;
+}
+
+void TReliabilityTest::FailNextHandler()
+{
+    // Paints still due would otherwise take the failure meant for the handler under test.
+    QCoreApplication::processEvents();
+    FFailures = 1;
+}
+
+void TReliabilityTest::VerifyEventLoopRuns()
+{
+    // Shared, since the call may still come after a failed wait.
+    const auto Ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        FForm.get(), [Ran] { *Ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(*Ran);
+}
+
+void TReliabilityTest::aFailingHandlerIsShownOnceAndTheWindowGoesOn_data()
+{
+    QTest::addColumn<QString>("Handler");
+    QTest::newRow("Add Random click") << "AddButtonClick";
+    QTest::newRow("Clear All click") << "ClearButtonClick";
+    QTest::newRow("angle slider change") << "TrackBarAngleChange";
+    QTest::newRow("EditX double-click") << "EditXDblClick";
+    QTest::newRow("CheckBox1 click") << "CheckBox1Click";
+}
+
+void TReliabilityTest::aFailingHandlerIsShownOnceAndTheWindowGoesOn()
+{
+    QFETCH(QString, Handler);
+    auto* X = Control<QSlider>("TrackBarX");
+    X->setValue(20);
+    FailNextHandler();
+    // Each handler fails before it has done anything, so what it would have changed stays.
+    if (Handler == "AddButtonClick") {
+        AddRandom(QStringLiteral("10"));
+        QCOMPARE(PointSet->Count(), 3);
+    } else if (Handler == "ClearButtonClick") {
+        ClearAll();
+        QCOMPARE(PointSet->Count(), 3);
+    } else if (Handler == "TrackBarAngleChange") {
+        Control<QSlider>("TrackBarAngle")->setValue(10);
+        QCOMPARE(Text("EditAngle"), QStringLiteral("0"));
+    } else if (Handler == "EditXDblClick") {
+        QTest::mouseDClick(Control<QLineEdit>("EditX"), Qt::LeftButton);
+        QCOMPARE(X->value(), 20);
+    } else if (Handler == "CheckBox1Click") {
+        Control<QCheckBox>("CheckBox1")->click();
+        QVERIFY(Control<QWidget>("PaintBox1")->isVisible());
+    }
+    // Shown at once, outside any paint.
+    QCOMPARE(FMessages, QStringList { "Injected failure." });
+    VerifyEventLoopRuns();
+    QCOMPARE(FMessages.size(), 1);
+
+    AddRandom(QStringLiteral("1"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("4"));
+    QCOMPARE(FMessages.size(), 1);
+}
+
+void TReliabilityTest::aFailingStartIsShownOnceAndTheWindowWorks()
+{
+    FForm.reset();
+    PointSet = std::make_unique<TPointSet>(); // the empty set the program starts with
+    FailNextHandler();
+    FForm = std::make_unique<TForm1>(); // its FormCreate fails
+    QCOMPARE(FMessages, QStringList { "Injected failure." });
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    // The window shows its form: no seeds, statistics as laid out.
+    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
+    QCOMPARE(Dots(), TPixelSet {});
+
+    AddRandom(QStringLiteral("2"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("2"));
+    VerifyEventLoopRuns();
+    QCOMPARE(FMessages.size(), 1);
+}
+
+void TReliabilityTest::aFailingPaintIsShownOnceAfterThePaintAndEndsTheRepaint()
+{
+    // Turned 45 degrees, the transformed layer would show the seeds at other places.
+    Control<QSlider>("TrackBarAngle")->setValue(45);
+    QCoreApplication::processEvents();
+    // Drawn unturned, this point lies beyond the 32-bit pixel range ("Range check error"); turned,
+    // it would fit. It comes last in order, after the seeds.
+    PointSet->Add({ 3e9, 0 });
+
+    // The original layer draws the seeds and fails; the transformed layer is left undrawn.
+    QCOMPARE(Dots(), Seeds);
+    // Repaints failing again while the message is pending add no second one. Each of these paints
+    // is over when it returns, and nothing has been shown yet: the message waits for the loop.
+    auto* Area = Control<TPanel>("Panel2");
+    Area->repaint();
+    Area->repaint();
+    QVERIFY(FMessages.isEmpty());
+    QTRY_COMPARE(FMessages, QStringList { "Range check error." });
+    VerifyEventLoopRuns();
+    QCOMPARE(FMessages.size(), 1);
+
+    ClearAll();
+    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
+    QCOMPARE(Dots(), TPixelSet {});
+    VerifyEventLoopRuns();
+    QCOMPARE(FMessages.size(), 1);
+}
+
+// A budget far below the machine's: room for this many nodes and no more.
+constexpr std::int32_t SmallBudgetNodes = 100'000;
+constexpr std::size_t SmallBudget = SmallBudgetNodes * sizeof(TNode);
+
+void TReliabilityTest::runningOutOfMemoryKeepsTheAddedPointsAndTheOldStatistics()
+{
+    PointSet = std::make_unique<TPointSet>(SmallBudget);
+    const std::int32_t Asked = 2 * SmallBudgetNodes;
+    QCoreApplication::processEvents(); // the paints still due from the start
+    auto* Original = Control<QWidget>("PaintBox1");
+    auto* Transformed = Control<QWidget>("PaintBox2");
+    TPaintCount Paints { Original, Transformed };
+    AddRandom(QString::number(Asked));
+
+    QCOMPARE(FMessages, QStringList { "Out of memory." });
+    QVERIFY(PointSet->Count() > 0);
+    QVERIFY(PointSet->Count() < Asked);
+    QCOMPARE(PointSet->Count(), SmallBudgetNodes);
+    QVERIFY(PointSet->MemoryUsed() <= SmallBudget);
+    // Neither the statistics nor the layers are refreshed.
+    QCOMPARE(Statistics(), SeedStatistics);
+    VerifyEventLoopRuns();
+    QCOMPARE(Paints.Of(Original), 0);
+    QCOMPARE(Paints.Of(Transformed), 0);
+
+    ClearAll();
+    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
+    AddRandom(QStringLiteral("10"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("10"));
+    QCOMPARE(FMessages.size(), 1);
+}
+
+void TReliabilityTest::runningOutOfMemoryDuringALongAddClosesTheProgressFirst()
+{
+    FForm->SetProgressDelay(0ms);
+    PointSet = std::make_unique<TPointSet>(SmallBudget);
+    TProgressWatch Watch(false);
+    AddRandom(QString::number(2 * SmallBudgetNodes));
+
+    QCOMPARE(Watch.Seen().size(), 1);
+    QCOMPARE(FMessages, QStringList { "Out of memory." });
+    QVERIFY(!FShownOverProgress);
+    QVERIFY(PointSet->Count() > 0);
+    QCOMPARE(Statistics(), SeedStatistics);
+    QCOMPARE(VisibleProgress(), nullptr);
+}
+
+void TReliabilityTest::cancellingALongAddKeepsThePointsAddedSoFar()
+{
+    FForm->SetProgressDelay(0ms);
+    TProgressWatch Watch(true);
+    auto* Original = Control<QWidget>("PaintBox1");
+    auto* Transformed = Control<QWidget>("PaintBox2");
+    TPaintCount Paints { Original, Transformed };
+    const std::int32_t Asked = 2'000'000;
+    AddRandom(QString::number(Asked));
+
+    QCOMPARE(Watch.Seen().size(), 1);
+    const TProgressWatch::TSeen& Shown = Watch.Seen().front();
+    QCOMPARE(Shown.Title, QStringLiteral("Quorlane"));
+    QCOMPARE(Shown.Label, QStringLiteral("Adding random points…"));
+    QCOMPARE(Shown.Minimum, 0);
+    QCOMPARE(Shown.Maximum, Asked);
+    QVERIFY(Shown.Modal);
+    QCOMPARE(VisibleProgress(), nullptr);
+
+    const std::int32_t Count = PointSet->Count();
+    QVERIFY(Count > 3);
+    QVERIFY(Count < 3 + Asked);
+    QVERIFY(FMessages.isEmpty());
+    // The statistics and both layers show the points that were added.
+    QCOMPARE(Text("EditPoints"), QString::number(Count));
+    QCOMPARE(Text("EditHeight"), QString::number(TreeHeight(PointSet.get())));
+    Paints.Reset();
+    QTRY_VERIFY(Paints.Of(Original) > 0 && Paints.Of(Transformed) > 0);
+
+    AddRandom(QStringLiteral("1"));
+    QCOMPARE(Text("EditPoints"), QString::number(Count + 1));
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TReliabilityTest::aShortAddShowsNoProgress()
+{
+    TProgressWatch Watch(false);
+    // A few batches of points, in far less than the half second that would show the progress.
+    AddRandom(QStringLiteral("20000"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("20003"));
+    QVERIFY(Watch.Seen().isEmpty());
+    QVERIFY(FMessages.isEmpty());
+}
+
+} // namespace quorlane
+
+int main(int AArgc, char** AArgv)
+{
+    quorlane::TApplication Application(AArgc, AArgv);
+    Application.SetTitle(QStringLiteral("Quorlane"));
+    quorlane::TReliabilityTest Test;
+    return QTest::qExec(&Test, AArgc, AArgv);
+}
+
+#include "ReliabilityTest.moc"
