@@ -2,6 +2,7 @@
 #include "Random.h"
 
 #include <benchmark/benchmark.h>
+
 #include <vector>
 
 namespace quorlane {

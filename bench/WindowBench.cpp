@@ -16,8 +16,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
-#include <algorithm>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -163,20 +164,28 @@ std::size_t ResidentBytes()
 void BM_AddRandom_Command(benchmark::State& AState)
 {
     PrepareWindow(0);
-    double BytesPerPoint = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
         Control<QPushButton>("ClearButton")->click();
         GlobalRandom() = TRandomSource();
-        const std::size_t Before = ResidentBytes();
         AState.ResumeTiming();
         AddRandom(AState.range(0));
-        AState.PauseTiming();
+    }
+    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+}
+
+// The resident memory one "Add Random" takes per point. Memory a process has freed may be reused
+// without showing as growth, so bench/memory runs each size in a process of its own.
+void BM_AddRandom_Memory(benchmark::State& AState)
+{
+    PrepareWindow(0);
+    double BytesPerPoint = 0;
+    for (auto _ : AState) {
+        const std::size_t Before = ResidentBytes();
+        AddRandom(AState.range(0));
         BytesPerPoint = static_cast<double>(ResidentBytes() - Before) / AState.range(0);
-        AState.ResumeTiming();
     }
     AState.counters["resident_bytes_per_point"] = BytesPerPoint;
-    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
 
 // The baseline: the same points inserted into a pooled unbalanced tree and nothing else.
@@ -254,11 +263,12 @@ void BM_InOrderWalk(benchmark::State& AState)
 BENCHMARK(BM_Repaint_Window)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint_FlatFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint_DrawEllipse)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddRandom_Command)
+BENCHMARK(BM_AddRandom_Command)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddRandom_Memory)
     ->Arg(1'000'000)
     ->Arg(10'000'000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(1);
 BENCHMARK(BM_AddRandom_InsertOnlyBaseline)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)

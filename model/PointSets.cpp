@@ -33,10 +33,8 @@ private:
 
 } // namespace
 
-bool TPointSet::TNodePool::Reserve(std::size_t ACount, std::size_t ALimit) noexcept
+bool TPointSet::TNodePool::Grow(std::size_t ACount, std::size_t ALimit) noexcept
 {
-    if (ACount <= FCapacity)
-        return true;
     if (ACount > ALimit)
         return false;
     const std::size_t Capacity
@@ -113,12 +111,14 @@ void TPointSet::Clear() noexcept
 
 void TPointSet::PrepareWalk() const noexcept
 {
-    // Small trees stay in cache wherever their nodes lie; a large one is worth copying once a
-    // quarter of it has arrived since it was last laid out, so that over any series of adds each
-    // node is copied a few times at most. The copy needs room beside the original.
+    // Small trees stay in cache wherever their nodes lie. In a large one every node added since
+    // the last layout costs a walk a cache miss, so the layout is renewed once they make up a
+    // sixteenth of the tree: that keeps walks within a few percent of their best, and a copy of
+    // the tree per sixteenth added costs an add less than a tenth of its own descent. The copy
+    // needs room beside the original.
     constexpr PNode CacheSized = 1 << 14;
     const PNode Count = static_cast<PNode>(FCount);
-    if (Count >= CacheSized && FPool.Size() - FLaidOut > Count / 4
+    if (Count >= CacheSized && FPool.Size() - FLaidOut > Count / 16
         && 2 * static_cast<std::size_t>(Count) <= FMaxNodes)
         LayOut();
 }

@@ -84,7 +84,10 @@ private:
         [[nodiscard]] PNode Size() const noexcept { return FSize; }
         // Makes room for one more node, never more than ALimit in all; returns false when the
         // limit or the system has no room. Until the next Append, nodes do not move.
-        [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept;
+        [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept
+        {
+            return ACount <= FCapacity || Grow(ACount, ALimit);
+        }
         // Stores ANode in the next slot, for which Reserve made room.
         PNode Append(const TNode& ANode) noexcept
         {
@@ -95,6 +98,8 @@ private:
         void Swap(TNodePool& AOther) noexcept;
 
     private:
+        [[nodiscard]] bool Grow(std::size_t ACount, std::size_t ALimit) noexcept;
+
         TNode* FNodes = nullptr;
         PNode FSize = 0;
         std::size_t FCapacity = 0;

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QProxyStyle>
+
 #include <new>
 
 namespace quorlane {

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QString>
+
 #include <exception>
 #include <functional>
 

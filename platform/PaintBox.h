@@ -7,6 +7,7 @@
 #include "QtCanvas.h"
 
 #include <QWidget>
+
 #include <functional>
 
 namespace quorlane {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 

@@ -11,8 +11,8 @@ namespace quorlane {
 
 class TRandomSource {
 public:
-    TRandomSource() = default;
-    explicit TRandomSource(std::uint32_t AState) noexcept
+    constexpr TRandomSource() noexcept = default;
+    constexpr explicit TRandomSource(std::uint32_t AState) noexcept
         : FState(AState)
     { }
 
@@ -29,8 +29,16 @@ private:
     std::uint32_t FState = 0;
 };
 
+namespace detail {
+// Constant-initialised, so that it is in state 0 before anything runs and costs no guard to reach.
+inline constinit TRandomSource ProcessRandom;
+} // namespace detail
+
 // The process-wide source shared by everything that draws random numbers.
-[[nodiscard]] TRandomSource& GlobalRandom() noexcept;
+[[nodiscard]] inline TRandomSource& GlobalRandom() noexcept
+{
+    return detail::ProcessRandom;
+}
 
 // One draw from the process-wide source.
 [[nodiscard]] inline double Random() noexcept

@@ -62,7 +62,10 @@ void SetDrawingDefaults(TCanvas& ACanvas)
 
 } // namespace
 
-void DrawOriginal(const TVector& AVector) { AVector.Draw(Form1->PaintBox1->Canvas(), 0, 0, 0, 0, 0); }
+void DrawOriginal(const TVector& AVector)
+{
+    AVector.Draw(Form1->PaintBox1->Canvas(), 0, 0, 0, 0, 0);
+}
 
 void DrawTransformed(const TVector& AVector)
 {
@@ -117,13 +120,13 @@ void TForm1::AutoSizeLabels()
         const QRect Old = Label->geometry();
         const QFontMetrics Metrics(Label->font());
         const int Width = Metrics.horizontalAdvance(Label->text());
-        const int Left = (Label->alignment() & Qt::AlignRight) ? Old.right() + 1 - Width : Old.left();
+        const int Left
+            = (Label->alignment() & Qt::AlignRight) ? Old.right() + 1 - Width : Old.left();
         Label->setGeometry(Left, Old.top(), Width, Metrics.height());
     }
 }
 
-template <typename TForm>
-auto TForm1::Guarded(void (TForm::*AHandler)())
+template <typename TForm> auto TForm1::Guarded(void (TForm::*AHandler)())
 {
     return [this, AHandler] { Application().Guard([this, AHandler] { (this->*AHandler)(); }); };
 }
@@ -263,12 +266,27 @@ void TForm1::TrackBarYChange()
     PaintBox2->update();
 }
 
-void TForm1::EditAngleDblClick() { TrackBarAngle->setValue(0); }
-void TForm1::EditXDblClick() { TrackBarX->setValue(0); }
-void TForm1::EditYDblClick() { TrackBarY->setValue(0); }
+void TForm1::EditAngleDblClick()
+{
+    TrackBarAngle->setValue(0);
+}
+void TForm1::EditXDblClick()
+{
+    TrackBarX->setValue(0);
+}
+void TForm1::EditYDblClick()
+{
+    TrackBarY->setValue(0);
+}
 
-void TForm1::CheckBox1Click() { PaintBox1->setVisible(CheckBox1->isChecked()); }
-void TForm1::CheckBox2Click() { PaintBox2->setVisible(CheckBox2->isChecked()); }
+void TForm1::CheckBox1Click()
+{
+    PaintBox1->setVisible(CheckBox1->isChecked());
+}
+void TForm1::CheckBox2Click()
+{
+    PaintBox2->setVisible(CheckBox2->isChecked());
+}
 
 void TForm1::PaintBox1Paint()
 {

@@ -56,8 +56,7 @@ private:
     void ConnectHandlers();
 
     // A slot that runs AHandler inside the application's guard.
-    template <typename TForm>
-    auto Guarded(void (TForm::*AHandler)());
+    template <typename TForm> auto Guarded(void (TForm::*AHandler)());
 
     void FormCreate();
     void AddButtonClick();

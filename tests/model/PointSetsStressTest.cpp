@@ -2,9 +2,10 @@
 #include "PointSets.h"
 #include "Random.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -3,9 +3,10 @@
 #include "Errors.h"
 #include "Random.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <utility>

@@ -4,8 +4,9 @@
 #include "Errors.h"
 #include "Random.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace quorlane {
 namespace {

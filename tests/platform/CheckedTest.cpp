@@ -1,7 +1,8 @@
 #include "Checked.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <limits>
 
 namespace quorlane {

@@ -1,7 +1,8 @@
 #include "Format.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <limits>
 
 namespace quorlane {

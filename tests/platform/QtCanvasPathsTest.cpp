@@ -10,6 +10,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <gtest/gtest.h>
+
 #include <vector>
 
 namespace quorlane {

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSlider>
 #include <QTest>
+
 #include <memory>
 
 namespace quorlane {

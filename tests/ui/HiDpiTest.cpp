@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+
 #include <memory>
 #include <optional>
 #include <set>

@@ -1,8 +1,9 @@
 // The main window driven as a user drives it: through its widgets, found by name, with mouse and
 // key events; what is checked is what a user sees (the boxes, the message shown, the pixels).
 
-#include "Application.h"
 #include "Main.h"
+
+#include "Application.h"
 #include "PaintBox.h"
 #include "Panel.h"
 #include "Random.h"
@@ -51,8 +52,7 @@ private slots:
     void aDrawingAreaWithoutSizeIsRefused();
 
 private:
-    template <typename T>
-    T* Control(const char* AName) const
+    template <typename T> T* Control(const char* AName) const
     {
         auto* Widget = FForm->findChild<T*>(QString::fromLatin1(AName));
         if (Widget == nullptr)
@@ -88,7 +88,10 @@ void TMainTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
 }
 
-void TMainTest::cleanup() { FForm.reset(); }
+void TMainTest::cleanup()
+{
+    FForm.reset();
+}
 
 void TMainTest::AddRandom(const QString& ACount)
 {
@@ -141,9 +144,11 @@ void TMainTest::startsWithTheFormsLayout()
     QCOMPARE(Control<QWidget>("TrackBarY")->geometry(), QRect(48, 312, 45, 150));
     QCOMPARE(Control<QWidget>("EditMinHeight")->geometry(), QRect(88, 58, 41, 21));
     // EditY, made later, lies over the right edge of TrackBarY.
-    QVERIFY(Control<QWidget>("EditY")->geometry().intersects(Control<QWidget>("TrackBarY")->geometry()));
+    QVERIFY(Control<QWidget>("EditY")->geometry().intersects(
+        Control<QWidget>("TrackBarY")->geometry()));
     auto* Siblings = &Control<QWidget>("Panel1")->children();
-    QVERIFY(Siblings->indexOf(Control<QWidget>("EditY")) > Siblings->indexOf(Control<QWidget>("TrackBarY")));
+    QVERIFY(Siblings->indexOf(Control<QWidget>("EditY"))
+        > Siblings->indexOf(Control<QWidget>("TrackBarY")));
     // Right-justified labels end where they were laid out to end.
     QCOMPARE(Control<QLabel>("Label7")->geometry().right(), 27 + 54 - 1);
     QCOMPARE(Control<QLabel>("Label6")->text(), QStringLiteral("Avg. Root Dist"));
@@ -158,9 +163,10 @@ void TMainTest::controlsHaveTheirSettings()
         int Min, Max, Page, Ticks;
         QSlider::TickPosition Side;
     };
-    for (const TSlider& S : { TSlider { "TrackBarAngle", Qt::Horizontal, -45, 45, 5, 5, QSlider::TicksBelow },
-             TSlider { "TrackBarX", Qt::Horizontal, -300, 300, 10, 50, QSlider::TicksBelow },
-             TSlider { "TrackBarY", Qt::Vertical, -300, 300, 10, 50, QSlider::TicksRight } }) {
+    for (const TSlider& S :
+        { TSlider { "TrackBarAngle", Qt::Horizontal, -45, 45, 5, 5, QSlider::TicksBelow },
+            TSlider { "TrackBarX", Qt::Horizontal, -300, 300, 10, 50, QSlider::TicksBelow },
+            TSlider { "TrackBarY", Qt::Vertical, -300, 300, 10, 50, QSlider::TicksRight } }) {
         auto* Slider = Control<QSlider>(S.Name);
         QCOMPARE(Slider->orientation(), S.Orientation);
         QCOMPARE(Slider->minimum(), S.Min);
@@ -174,17 +180,19 @@ void TMainTest::controlsHaveTheirSettings()
     // The vertical slider has its minimum at the top.
     QVERIFY(Control<QSlider>("TrackBarY")->invertedAppearance());
 
-    const std::pair<const char*, const char*> Hints[] = { { "EditAddPoints", "Number of Points to Add" },
-        { "EditPoints", "Total Number of Points" },
-        { "EditMinHeight", "Minimum height of binary tree holding all points" },
-        { "EditHeight", "Actual height of binary tree with all points" },
-        { "EditAvgRootDist", "Average distance of nodes to the root" },
-        { "CheckBox2", "Transformation is defined by Angle and X, Y shifts" },
-        { "EditAngle", "Double Click to Reset" }, { "EditX", "Double Click to Reset" },
-        { "EditY", "Double Click to Reset" },
-        { "TrackBarAngle", "Angle of rotation around the center (in degrees)" },
-        { "TrackBarX", "Shift distance in X direction" }, { "TrackBarY", "Shift distance in Y direction" },
-        { "AddButton", "" }, { "ClearButton", "" }, { "CheckBox1", "" } };
+    const std::pair<const char*, const char*> Hints[]
+        = { { "EditAddPoints", "Number of Points to Add" },
+              { "EditPoints", "Total Number of Points" },
+              { "EditMinHeight", "Minimum height of binary tree holding all points" },
+              { "EditHeight", "Actual height of binary tree with all points" },
+              { "EditAvgRootDist", "Average distance of nodes to the root" },
+              { "CheckBox2", "Transformation is defined by Angle and X, Y shifts" },
+              { "EditAngle", "Double Click to Reset" }, { "EditX", "Double Click to Reset" },
+              { "EditY", "Double Click to Reset" },
+              { "TrackBarAngle", "Angle of rotation around the center (in degrees)" },
+              { "TrackBarX", "Shift distance in X direction" },
+              { "TrackBarY", "Shift distance in Y direction" }, { "AddButton", "" },
+              { "ClearButton", "" }, { "CheckBox1", "" } };
     for (const auto& [Name, Hint] : Hints) {
         QCOMPARE(Control<QWidget>(Name)->toolTip(), QString::fromLatin1(Hint));
         if (*Hint != '\0')
@@ -207,9 +215,9 @@ void TMainTest::controlsHaveTheirSettings()
 
 void TMainTest::tabOrderRunsThroughTheControls()
 {
-    const QStringList Expected { "ClearButton", "AddButton", "EditAddPoints", "CheckBox1", "TrackBarX",
-        "TrackBarY", "TrackBarAngle", "CheckBox2", "EditAngle", "EditX", "EditY", "EditPoints",
-        "EditHeight", "EditAvgRootDist", "EditMinHeight", "ClearButton" };
+    const QStringList Expected { "ClearButton", "AddButton", "EditAddPoints", "CheckBox1",
+        "TrackBarX", "TrackBarY", "TrackBarAngle", "CheckBox2", "EditAngle", "EditX", "EditY",
+        "EditPoints", "EditHeight", "EditAvgRootDist", "EditMinHeight", "ClearButton" };
     QStringList Seen { QApplication::focusWidget()->objectName() };
     for (int I = 1; I < Expected.size(); ++I) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -307,9 +315,12 @@ void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick_data()
     QTest::addColumn<QString>("Slider");
     QTest::addColumn<QString>("Edit");
     QTest::addColumn<int>("Position");
-    QTest::newRow("angle") << "TrackBarAngle" << "EditAngle" << -30;
-    QTest::newRow("x") << "TrackBarX" << "EditX" << 120;
-    QTest::newRow("y") << "TrackBarY" << "EditY" << -250;
+    QTest::newRow("angle") << "TrackBarAngle"
+                           << "EditAngle" << -30;
+    QTest::newRow("x") << "TrackBarX"
+                       << "EditX" << 120;
+    QTest::newRow("y") << "TrackBarY"
+                       << "EditY" << -250;
 }
 
 void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
@@ -365,8 +376,8 @@ void TMainTest::theTransformedLayerTurnsAndShifts()
     Control<QSlider>("TrackBarAngle")->setValue(-45);
     Control<QCheckBox>("CheckBox1")->click();
     QCOMPARE(Dots(),
-        Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300), DotAt(230, 257),
-            DotAt(265, 222), DotAt(265, 292) }));
+        Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300), DotAt(230, 257), DotAt(265, 222),
+            DotAt(265, 292) }));
 }
 
 void TMainTest::aShiftBeyondTheAreaDrawsNothingAndFailsNothing()

@@ -143,8 +143,7 @@ private slots:
     void aShortAddShowsNoProgress();
 
 private:
-    template <typename T>
-    T* Control(const char* AName) const
+    template <typename T> T* Control(const char* AName) const
     {
         auto* Widget = FForm->findChild<T*>(QString::fromLatin1(AName));
         if (Widget == nullptr)
