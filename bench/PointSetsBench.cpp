@@ -52,37 +52,35 @@ void BM_AddAscending(benchmark::State& AState)
 }
 BENCHMARK(BM_AddAscending)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-void FillRandom(TPointSet& ASet, std::int64_t ACount)
+// Times AMeasure on a set of the benchmark's number of random points, built outside the timing.
+template <typename TMeasure> void OnRandomSet(benchmark::State& AState, TMeasure AMeasure)
 {
-    for (const TVector& P : RandomPoints(ACount))
-        ASet.Add(P);
+    TPointSet Set;
+    for (const TVector& P : RandomPoints(AState.range(0)))
+        Set.Add(P);
+    for (auto _ : AState)
+        AMeasure(Set);
+    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+}
+
+// The sizes of the walks over a whole set.
+void WalkSizes(benchmark::internal::Benchmark* ABenchmark)
+{
+    ABenchmark->RangeMultiplier(100)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 }
 
 void BM_TreeHeight(benchmark::State& AState)
 {
-    TPointSet Set;
-    FillRandom(Set, AState.range(0));
-    for (auto _ : AState)
-        benchmark::DoNotOptimize(TreeHeight(&Set));
-    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+    OnRandomSet(AState, [](const TPointSet& ASet) { benchmark::DoNotOptimize(TreeHeight(&ASet)); });
 }
-BENCHMARK(BM_TreeHeight)
-    ->RangeMultiplier(100)
-    ->Range(10'000, 1'000'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeHeight)->Apply(WalkSizes);
 
 void BM_AverageRootDistance(benchmark::State& AState)
 {
-    TPointSet Set;
-    FillRandom(Set, AState.range(0));
-    for (auto _ : AState)
-        benchmark::DoNotOptimize(AverageRootDistance(&Set));
-    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+    OnRandomSet(AState,
+        [](const TPointSet& ASet) { benchmark::DoNotOptimize(AverageRootDistance(&ASet)); });
 }
-BENCHMARK(BM_AverageRootDistance)
-    ->RangeMultiplier(100)
-    ->Range(10'000, 1'000'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AverageRootDistance)->Apply(WalkSizes);
 
 std::int64_t Visits = 0;
 void CountVisit(const TVector&)
@@ -92,15 +90,12 @@ void CountVisit(const TVector&)
 
 void BM_Visit(benchmark::State& AState)
 {
-    TPointSet Set;
-    FillRandom(Set, AState.range(0));
-    for (auto _ : AState) {
-        Set.Visit(CountVisit);
+    OnRandomSet(AState, [](const TPointSet& ASet) {
+        ASet.Visit(CountVisit);
         benchmark::DoNotOptimize(Visits);
-    }
-    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+    });
 }
-BENCHMARK(BM_Visit)->RangeMultiplier(100)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Visit)->Apply(WalkSizes);
 
 } // namespace
 } // namespace quorlane

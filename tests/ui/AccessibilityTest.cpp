@@ -3,7 +3,7 @@
 
 #include "Application.h"
 #include "Main.h"
-#include "Random.h"
+#include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -13,11 +13,11 @@
 #include <QSlider>
 #include <QTest>
 
-#include <memory>
+#include <utility>
 
 namespace quorlane {
 
-class TAccessibilityTest : public QObject {
+class TAccessibilityTest : public QObject, private testing::TWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -34,14 +34,6 @@ private slots:
     void readOutsResetWithDeleteOrEscape();
 
 private:
-    template <typename T = QWidget> T* Control(const QString& AName) const
-    {
-        auto* Widget = FForm->findChild<T*>(AName);
-        if (Widget == nullptr)
-            qFatal("no control %s", qPrintable(AName));
-        return Widget;
-    }
-    QString Text(const QString& AName) const { return Control<QLineEdit>(AName)->text(); }
     static QString Read(QWidget* AWidget, QAccessible::Text AText)
     {
         return QAccessible::queryAccessibleInterface(AWidget)->text(AText);
@@ -58,26 +50,17 @@ private:
             Press(Qt::Key_Tab);
         return Focused() == AName;
     }
-
-    std::unique_ptr<TForm1> FForm;
-    QStringList FMessages;
 };
 
 void TAccessibilityTest::init()
 {
-    FMessages.clear();
-    Application().SetErrorDisplay([this](const QString& AText) { FMessages << AText; });
-    GlobalRandom() = TRandomSource();
-    QLocale::setDefault(QLocale::c());
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY(Open());
 }
 
 void TAccessibilityTest::cleanup()
 {
     QVERIFY(FMessages.isEmpty());
-    FForm.reset();
+    Close();
 }
 
 void TAccessibilityTest::controlsHaveTheirNamesAndDescriptions_data()

@@ -4,44 +4,28 @@
 #include "Application.h"
 #include "Main.h"
 #include "Panel.h"
-#include "Random.h"
+#include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
-#include <memory>
 #include <optional>
-#include <set>
-#include <utility>
 
 namespace quorlane {
 
-using TPixelSet = std::set<std::pair<int, int>>;
+using testing::DotAt;
+using testing::TPixelSet;
+using testing::Union;
 
 namespace {
 
 constexpr int Scale = 2;
 
-TPixelSet DotAt(int AX, int AY)
-{
-    return { { AX - 1, AY - 1 }, { AX, AY - 1 }, { AX - 1, AY }, { AX, AY } };
-}
-
-TPixelSet Union(std::initializer_list<TPixelSet> ASets)
-{
-    TPixelSet Result;
-    for (const auto& Set : ASets)
-        Result.insert(Set.begin(), Set.end());
-    return Result;
-}
-
 } // namespace
 
-class THiDpiTest : public QObject {
+class THiDpiTest : public QObject, private testing::TWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -52,38 +36,22 @@ private slots:
     void dotsAreSolidBlocksAtTheirLogicalPlaces();
 
 private:
-    template <typename T = QWidget> T* Control(const char* AName) const
-    {
-        auto* Widget = FForm->findChild<T*>(QString::fromLatin1(AName));
-        if (Widget == nullptr)
-            qFatal("no control %s", AName);
-        return Widget;
-    }
     // The black logical pixels of the drawing area's inside, in paint box coordinates; nothing
     // when the grab is not at the scale, or a logical pixel is not one solid colour, black or
     // white.
     std::optional<TPixelSet> Dots() const;
-
-    std::unique_ptr<TForm1> FForm;
-    QStringList FMessages;
 };
 
 void THiDpiTest::init()
 {
-    FMessages.clear();
-    Application().SetErrorDisplay([this](const QString& AText) { FMessages << AText; });
-    GlobalRandom() = TRandomSource();
-    QLocale::setDefault(QLocale::c());
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY(Open());
     QVERIFY2(FForm->devicePixelRatioF() == Scale, "run with QT_SCALE_FACTOR=2");
 }
 
 void THiDpiTest::cleanup()
 {
     QVERIFY(FMessages.isEmpty());
-    FForm.reset();
+    Close();
 }
 
 std::optional<TPixelSet> THiDpiTest::Dots() const
@@ -145,8 +113,7 @@ void THiDpiTest::dotsAreSolidBlocksAtTheirLogicalPlaces()
     // Random points are spread over the area's logical size: the same dots as at a scale of 1.
     Original->click();
     Control<QCheckBox>("CheckBox2")->click();
-    Control<QLineEdit>("EditAddPoints")->setText(QStringLiteral("2"));
-    QTest::mouseClick(Control<QPushButton>("AddButton"), Qt::LeftButton);
+    AddRandom(QStringLiteral("2"));
     QCOMPARE(Dots(), Union({ Seeds, { { 0, 15 }, { 0, 16 } }, DotAt(431, 101) }));
 }
 

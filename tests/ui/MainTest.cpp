@@ -4,9 +4,8 @@
 #include "Main.h"
 
 #include "Application.h"
-#include "PaintBox.h"
-#include "Panel.h"
 #include "Random.h"
+#include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,15 +15,15 @@
 #include <QStyle>
 #include <QTest>
 
-#include <memory>
-#include <set>
 #include <utility>
 
 namespace quorlane {
 
-using TPixelSet = std::set<std::pair<int, int>>;
+using testing::DotAt;
+using testing::TPixelSet;
+using testing::Union;
 
-class TMainTest : public QObject {
+class TMainTest : public QObject, private testing::TWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -50,78 +49,16 @@ private slots:
     void resizingKeepsTheColumnAndAHiddenLayersSize();
     void statisticsUseTheLocalesDecimalSeparator();
     void aDrawingAreaWithoutSizeIsRefused();
-
-private:
-    template <typename T> T* Control(const char* AName) const
-    {
-        auto* Widget = FForm->findChild<T*>(QString::fromLatin1(AName));
-        if (Widget == nullptr)
-            qFatal("no control %s", AName);
-        return Widget;
-    }
-    QString Text(const char* AName) const { return Control<QLineEdit>(AName)->text(); }
-    QStringList Statistics() const
-    {
-        return { Text("EditPoints"), Text("EditMinHeight"), Text("EditHeight"),
-            Text("EditAvgRootDist") };
-    }
-    void AddRandom(const QString& ACount);
-    // The black pixels of the drawing area's inside, in paint box coordinates.
-    TPixelSet Dots() const;
-    static TPixelSet DotAt(int AX, int AY)
-    {
-        return { { AX - 1, AY - 1 }, { AX, AY - 1 }, { AX - 1, AY }, { AX, AY } };
-    }
-
-    std::unique_ptr<TForm1> FForm;
-    QStringList FMessages;
 };
 
 void TMainTest::init()
 {
-    FMessages.clear();
-    Application().SetErrorDisplay([this](const QString& AText) { FMessages << AText; });
-    GlobalRandom() = TRandomSource(); // as at the start of a run
-    QLocale::setDefault(QLocale::c());
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY(Open());
 }
 
 void TMainTest::cleanup()
 {
-    FForm.reset();
-}
-
-void TMainTest::AddRandom(const QString& ACount)
-{
-    auto* Edit = Control<QLineEdit>("EditAddPoints");
-    Edit->setText(ACount);
-    QTest::mouseClick(Control<QPushButton>("AddButton"), Qt::LeftButton);
-}
-
-TPixelSet TMainTest::Dots() const
-{
-    auto* Area = Control<TPanel>("Panel2");
-    const QImage Image = Area->grab().toImage();
-    TPixelSet Result;
-    for (int Y = 1; Y < Image.height() - 1; ++Y)
-        for (int X = 1; X < Image.width() - 1; ++X) {
-            const QRgb Pixel = Image.pixel(X, Y);
-            if (Pixel == qRgb(0, 0, 0))
-                Result.insert({ X - 1, Y - 1 });
-            else if (Pixel != qRgb(255, 255, 255))
-                qWarning("pixel (%d, %d) is neither black nor white", X, Y);
-        }
-    return Result;
-}
-
-TPixelSet Union(std::initializer_list<TPixelSet> ASets)
-{
-    TPixelSet Result;
-    for (const auto& Set : ASets)
-        Result.insert(Set.begin(), Set.end());
-    return Result;
+    Close();
 }
 
 void TMainTest::startsWithTheThreeSeeds()
@@ -301,7 +238,7 @@ void TMainTest::addRandomOfZeroRefreshesTheStatistics()
 void TMainTest::clearAllEmptiesTheSetAndTheRandomSequenceRunsOn()
 {
     AddRandom(QStringLiteral("1"));
-    QTest::mouseClick(Control<QPushButton>("ClearButton"), Qt::LeftButton);
+    ClearAll();
     QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
     QCOMPARE(Dots(), TPixelSet {});
     // The second random point of the run, not the first again.
@@ -328,8 +265,8 @@ void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
     QFETCH(QString, Slider);
     QFETCH(QString, Edit);
     QFETCH(int, Position);
-    auto* Bar = Control<QSlider>(Slider.toLatin1().constData());
-    auto* Box = Control<QLineEdit>(Edit.toLatin1().constData());
+    auto* Bar = Control<QSlider>(Slider);
+    auto* Box = Control<QLineEdit>(Edit);
     Bar->setValue(Position);
     QCOMPARE(Box->text(), QString::number(Position));
     QVERIFY(Dots() != Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) }));
@@ -446,7 +383,7 @@ void TMainTest::statisticsUseTheLocalesDecimalSeparator()
     QCOMPARE(Text("EditAvgRootDist"), QStringLiteral("1,00"));
     QCOMPARE(Text("EditPoints"), QStringLiteral("3"));
     QLocale::setDefault(QLocale::c());
-    QTest::mouseClick(Control<QPushButton>("ClearButton"), Qt::LeftButton);
+    ClearAll();
     QCOMPARE(Text("EditAvgRootDist"), QStringLiteral("0.00"));
 }
 

@@ -6,10 +6,9 @@
 #include "Application.h"
 #include "Errors.h"
 #include "Main.h"
-#include "PaintBox.h"
 #include "Panel.h"
 #include "PointSets.h"
-#include "Random.h"
+#include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,28 +19,18 @@
 
 #include <chrono>
 #include <memory>
-#include <set>
-#include <utility>
 
 using namespace std::chrono_literals;
 
 namespace quorlane {
 
-using TPixelSet = std::set<std::pair<int, int>>;
+using testing::DotAt;
+using testing::TPixelSet;
+using testing::Union;
 
 namespace {
 
-TPixelSet DotAt(int AX, int AY)
-{
-    return { { AX - 1, AY - 1 }, { AX, AY - 1 }, { AX - 1, AY }, { AX, AY } };
-}
-
-const TPixelSet Seeds = [] {
-    TPixelSet Result;
-    for (const auto& Dot : { DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) })
-        Result.insert(Dot.begin(), Dot.end());
-    return Result;
-}();
+const TPixelSet Seeds = Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) });
 
 const QStringList SeedStatistics { "3", "2", "3", "1.00" };
 
@@ -126,7 +115,7 @@ private:
 
 } // namespace
 
-class TReliabilityTest : public QObject {
+class TReliabilityTest : public QObject, private testing::TWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -143,53 +132,27 @@ private slots:
     void aShortAddShowsNoProgress();
 
 private:
-    template <typename T> T* Control(const char* AName) const
-    {
-        auto* Widget = FForm->findChild<T*>(QString::fromLatin1(AName));
-        if (Widget == nullptr)
-            qFatal("no control %s", AName);
-        return Widget;
-    }
-    QString Text(const char* AName) const { return Control<QLineEdit>(AName)->text(); }
-    QStringList Statistics() const
-    {
-        return { Text("EditPoints"), Text("EditMinHeight"), Text("EditHeight"),
-            Text("EditAvgRootDist") };
-    }
-    void AddRandom(const QString& ACount);
-    void ClearAll() { QTest::mouseClick(Control<QPushButton>("ClearButton"), Qt::LeftButton); }
-    TPixelSet Dots() const;
+    // Also notes whether the message came while a progress dialog was up.
+    void MessageShown(const QString& AText) override;
     // The next guarded handler, whatever its kind, fails at once with "Injected failure".
     void FailNextHandler();
     void VerifyEventLoopRuns();
 
-    std::unique_ptr<TForm1> FForm;
-    QStringList FMessages;
     int FFailures = 0;
     bool FShownOverProgress = false;
 };
 
 void TReliabilityTest::init()
 {
-    FMessages.clear();
     FFailures = 0;
     FShownOverProgress = false;
-    Application().SetErrorDisplay([this](const QString& AText) {
-        FMessages << AText;
-        if (VisibleProgress() != nullptr)
-            FShownOverProgress = true;
-    });
     Application().SetHandlerProbe([this] {
         if (FFailures > 0) {
             --FFailures;
             throw TError("Injected failure");
         }
     });
-    GlobalRandom() = TRandomSource();
-    QLocale::setDefault(QLocale::c());
-    FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY(Open());
 }
 
 void TReliabilityTest::cleanup()
@@ -197,24 +160,14 @@ void TReliabilityTest::cleanup()
     // A message still queued after a failed check belongs to this test, not the next.
     QCoreApplication::processEvents();
     Application().SetHandlerProbe({});
-    FForm.reset();
+    Close();
 }
 
-void TReliabilityTest::AddRandom(const QString& ACount)
+void TReliabilityTest::MessageShown(const QString& AText)
 {
-    Control<QLineEdit>("EditAddPoints")->setText(ACount);
-    QTest::mouseClick(Control<QPushButton>("AddButton"), Qt::LeftButton);
-}
-
-TPixelSet TReliabilityTest::Dots() const
-{
-    const QImage Image = Control<TPanel>("Panel2")->grab().toImage();
-    TPixelSet Result;
-    for (int Y = 1; Y < Image.height() - 1; ++Y)
-        for (int X = 1; X < Image.width() - 1; ++X)
-            if (Image.pixel(X, Y) == qRgb(0, 0, 0))
-                Result.insert({ X - 1, Y - 1 });
-    return Result;
+    TWindowFixture::MessageShown(AText);
+    if (VisibleProgress() != nullptr)
+        FShownOverProgress = true;
 }
 
 void TReliabilityTest::FailNextHandler()
@@ -278,7 +231,7 @@ void TReliabilityTest::aFailingHandlerIsShownOnceAndTheWindowGoesOn()
 
 void TReliabilityTest::aFailingStartIsShownOnceAndTheWindowWorks()
 {
-    FForm.reset();
+    Close();
     PointSet = std::make_unique<TPointSet>(); // the empty set the program starts with
     FailNextHandler();
     FForm = std::make_unique<TForm1>(); // its FormCreate fails

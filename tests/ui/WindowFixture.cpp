@@ -1,0 +1,85 @@
+#include "WindowFixture.h"
+
+#include "Application.h"
+#include "Panel.h"
+#include "Random.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace quorlane::testing {
+
+TPixelSet DotAt(int AX, int AY)
+{
+    return { { AX - 1, AY - 1 }, { AX, AY - 1 }, { AX - 1, AY }, { AX, AY } };
+}
+
+TPixelSet Union(std::initializer_list<TPixelSet> ASets)
+{
+    TPixelSet Result;
+    for (const auto& Set : ASets)
+        Result.insert(Set.begin(), Set.end());
+    return Result;
+}
+
+bool TWindowFixture::Open()
+{
+    FMessages.clear();
+    Application().SetErrorDisplay([this](const QString& AText) { MessageShown(AText); });
+    GlobalRandom() = TRandomSource(); // as at the start of a run
+    QLocale::setDefault(QLocale::c());
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    return QTest::qWaitForWindowExposed(FForm.get());
+}
+
+void TWindowFixture::Close()
+{
+    FForm.reset();
+}
+
+QString TWindowFixture::Text(const QString& AName) const
+{
+    return Control<QLineEdit>(AName)->text();
+}
+
+QStringList TWindowFixture::Statistics() const
+{
+    return { Text(QStringLiteral("EditPoints")), Text(QStringLiteral("EditMinHeight")),
+        Text(QStringLiteral("EditHeight")), Text(QStringLiteral("EditAvgRootDist")) };
+}
+
+void TWindowFixture::AddRandom(const QString& ACount)
+{
+    Control<QLineEdit>(QStringLiteral("EditAddPoints"))->setText(ACount);
+    QTest::mouseClick(Control<QPushButton>(QStringLiteral("AddButton")), Qt::LeftButton);
+}
+
+void TWindowFixture::ClearAll()
+{
+    QTest::mouseClick(Control<QPushButton>(QStringLiteral("ClearButton")), Qt::LeftButton);
+}
+
+TPixelSet TWindowFixture::Dots() const
+{
+    const QImage Image = Control<TPanel>(QStringLiteral("Panel2"))->grab().toImage();
+    TPixelSet Result;
+    // Inside the one-pixel frame only.
+    for (int Y = 1; Y < Image.height() - 1; ++Y)
+        for (int X = 1; X < Image.width() - 1; ++X) {
+            const QRgb Pixel = Image.pixel(X, Y);
+            if (Pixel == qRgb(0, 0, 0))
+                Result.insert({ X - 1, Y - 1 });
+            else if (Pixel != qRgb(255, 255, 255))
+                qWarning("pixel (%d, %d) is neither black nor white", X, Y);
+        }
+    return Result;
+}
+
+void TWindowFixture::MessageShown(const QString& AText)
+{
+    FMessages << AText;
+}
+
+} // namespace quorlane::testing
