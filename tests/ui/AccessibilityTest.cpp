@@ -251,10 +251,7 @@ void TAccessibilityTest::readOutsResetWithDeleteOrEscape()
 
 int main(int AArgc, char** AArgv)
 {
-    quorlane::TApplication Application(AArgc, AArgv);
-    Application.SetTitle(QStringLiteral("Quorlane"));
-    quorlane::TAccessibilityTest Test;
-    return QTest::qExec(&Test, AArgc, AArgv);
+    return quorlane::testing::RunWindowTests<quorlane::TAccessibilityTest>(AArgc, AArgv);
 }
 
 #include "AccessibilityTest.moc"

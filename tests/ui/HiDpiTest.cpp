@@ -121,10 +121,7 @@ void THiDpiTest::dotsAreSolidBlocksAtTheirLogicalPlaces()
 
 int main(int AArgc, char** AArgv)
 {
-    quorlane::TApplication Application(AArgc, AArgv);
-    Application.SetTitle(QStringLiteral("Quorlane"));
-    quorlane::THiDpiTest Test;
-    return QTest::qExec(&Test, AArgc, AArgv);
+    return quorlane::testing::RunWindowTests<quorlane::THiDpiTest>(AArgc, AArgv);
 }
 
 #include "HiDpiTest.moc"

@@ -406,10 +406,7 @@ void TMainTest::aDrawingAreaWithoutSizeIsRefused()
 
 int main(int AArgc, char** AArgv)
 {
-    quorlane::TApplication Application(AArgc, AArgv);
-    Application.SetTitle(QStringLiteral("Quorlane"));
-    quorlane::TMainTest Test;
-    return QTest::qExec(&Test, AArgc, AArgv);
+    return quorlane::testing::RunWindowTests<quorlane::TMainTest>(AArgc, AArgv);
 }
 
 #include "MainTest.moc"

@@ -371,10 +371,7 @@ void TReliabilityTest::aShortAddShowsNoProgress()
 
 int main(int AArgc, char** AArgv)
 {
-    quorlane::TApplication Application(AArgc, AArgv);
-    Application.SetTitle(QStringLiteral("Quorlane"));
-    quorlane::TReliabilityTest Test;
-    return QTest::qExec(&Test, AArgc, AArgv);
+    return quorlane::testing::RunWindowTests<quorlane::TReliabilityTest>(AArgc, AArgv);
 }
 
 #include "ReliabilityTest.moc"

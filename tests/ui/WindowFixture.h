@@ -10,10 +10,12 @@
 // Control() ends the run with qFatal when no control has the name, since every later check would
 // fail for that one reason.
 
+#include "Application.h"
 #include "Main.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <initializer_list>
 #include <memory>
@@ -63,5 +65,14 @@ protected:
     std::unique_ptr<TForm1> FForm;
     QStringList FMessages;
 };
+
+// The main of a window test: runs the tests of TTest under the application object the window needs.
+template <typename TTest> int RunWindowTests(int AArgc, char** AArgv)
+{
+    TApplication Application(AArgc, AArgv);
+    Application.SetTitle(QStringLiteral("Quorlane"));
+    TTest Test;
+    return QTest::qExec(&Test, AArgc, AArgv);
+}
 
 } // namespace quorlane::testing
