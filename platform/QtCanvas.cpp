@@ -65,13 +65,13 @@ bool FindRasterTarget(QPainter& APainter, TRasterTarget& ATarget)
 
 } // namespace
 
-void TQtCanvas::Begin(QPainter& APainter, int AWidth, int AHeight, bool AAllowRaster) noexcept
+void TQtCanvas::Begin(QPainter& APainter, int AWidth, int AHeight) noexcept
 {
     FPainter = &APainter;
     FWidth = AWidth;
     FHeight = AHeight;
     TRasterTarget Target;
-    FDirect = AAllowRaster && FindRasterTarget(APainter, Target);
+    FDirect = FindRasterTarget(APainter, Target);
     if (FDirect)
         SetRasterTarget(Target);
     else

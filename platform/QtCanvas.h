@@ -12,9 +12,9 @@ namespace quorlane {
 class TQtCanvas final : public TCanvas {
 public:
     // Draws on APainter, whose device is AWidth x AHeight logical pixels, until End. Where the
-    // painter paints into pixel memory (and AAllowRaster holds), dots are written into it
-    // directly; the pixels are the same either way.
-    void Begin(QPainter& APainter, int AWidth, int AHeight, bool AAllowRaster = true) noexcept;
+    // painter paints into pixel memory, dots are written into it directly; the pixels are the
+    // same either way.
+    void Begin(QPainter& APainter, int AWidth, int AHeight) noexcept;
     void End() noexcept;
 
     // Whether the current paint writes dots straight into pixel memory.
