@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include <charconv>
+
 namespace quorlane {
 
 namespace {
@@ -80,7 +82,9 @@ std::int32_t StrToInt(std::string_view AText)
 
 std::string IntToStr(std::int32_t AValue)
 {
-    return std::to_string(AValue);
+    // std::to_chars writes the same digits whatever the C library's locale.
+    char Digits[16];
+    return { Digits, std::to_chars(Digits, Digits + sizeof Digits, AValue).ptr };
 }
 
 } // namespace quorlane

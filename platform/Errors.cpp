@@ -1,5 +1,7 @@
 #include "Errors.h"
 
+#include <charconv>
+
 namespace quorlane {
 
 TIntOverflowError::TIntOverflowError()
@@ -22,7 +24,9 @@ std::string AssertionMessage(std::string_view AText, std::string_view AFile, uns
     Message += " (";
     Message += AFile;
     Message += ", line ";
-    Message += std::to_string(ALine);
+    // std::to_chars: the same digits whatever the C library's locale.
+    char Digits[16];
+    Message.append(Digits, std::to_chars(Digits, Digits + sizeof Digits, ALine).ptr);
     Message += ')';
     return Message;
 }

@@ -1,8 +1,8 @@
 #include "Format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace quorlane {
 
@@ -33,10 +33,13 @@ std::string FormatFixed2(double AValue, std::string_view ADecimalSeparator)
         return AValue > 0 ? "INF" : "-INF";
 
     // A double has a terminating decimal expansion of at most 1074 fractional digits, so this
-    // prints it exactly; the rounding steps below then see every digit.
-    static thread_local char Exact[1500];
-    std::snprintf(Exact, sizeof Exact, "%.1080Lf", std::fabs(static_cast<long double>(AValue)));
-    std::string_view Text(Exact);
+    // writes it exactly; the rounding steps below then see every digit. std::to_chars always
+    // writes a '.', whatever the C library's locale (printf would write the locale's separator).
+    constexpr int ExactDecimals = 1074;
+    char Exact[1500];
+    const auto Written = std::to_chars(
+        Exact, Exact + sizeof Exact, std::fabs(AValue), std::chars_format::fixed, ExactDecimals);
+    const std::string_view Text(Exact, static_cast<std::size_t>(Written.ptr - Exact));
     const std::size_t Point = Text.find('.');
     std::string All(Text.substr(0, Point));
     All += Text.substr(Point + 1);

@@ -1,5 +1,7 @@
 #include "Format.h"
 
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,28 +27,29 @@ TEST_P(FormatFixed2Test, Value)
     EXPECT_EQ(FormatFixed2(GetParam().Value, "."), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FormatFixed2Test,
-    ::testing::Values(TFormatCase { 0.0, "0.00" }, TFormatCase { 1.0, "1.00" },
+const TFormatCase Cases[] = { { 0.0, "0.00" }, { 1.0, "1.00" },
         // Halves round up, where ties-to-even would give 1.62 and 1.12.
-        TFormatCase { 1.625, "1.63" }, TFormatCase { 1.125, "1.13" },
-        TFormatCase { 10.0 / 7, "1.43" }, TFormatCase { 32767.5, "32767.50" },
-        TFormatCase { 0.005, "0.01" }, TFormatCase { 0.0049, "0.00" },
+        { 1.625, "1.63" }, { 1.125, "1.13" },
+        { 10.0 / 7, "1.43" }, { 32767.5, "32767.50" },
+        { 0.005, "0.01" }, { 0.0049, "0.00" },
         // 2.675 is stored as 2.67499999999999982236...: its 18 digits keep it below the half.
-        TFormatCase { 2.675, "2.67" },
+        { 2.675, "2.67" },
         // 1.0049999999999999 is 1.00499999999999989...; at 18 digits still below the half.
-        TFormatCase { 1.0049999999999999, "1.00" },
+        { 1.0049999999999999, "1.00" },
         // 0.01499999999999999944... expands to 0.0149999999999999994 and stays below.
-        TFormatCase { 0.015, "0.01" }, TFormatCase { 9.995, "9.99" },
-        TFormatCase { 9.996, "10.00" }, TFormatCase { 99.999, "100.00" },
-        TFormatCase { 2147483647.0, "2147483647.00" },
-        TFormatCase { 1e20, "100000000000000000000.00" },
+        { 0.015, "0.01" }, { 9.995, "9.99" },
+        { 9.996, "10.00" }, { 99.999, "100.00" },
+        { 2147483647.0, "2147483647.00" },
+        { 1e20, "100000000000000000000.00" },
         // Only 18 digits survive: the rest of 2^70 reads as zeros.
-        TFormatCase { 1180591620717411303424.0, "1180591620717411300000.00" },
-        TFormatCase { 5e-324, "0.00" }, TFormatCase { -1.625, "-1.63" },
-        TFormatCase { -0.001, "0.00" }, TFormatCase { -0.0, "0.00" },
-        TFormatCase { std::numeric_limits<double>::quiet_NaN(), "NAN" },
-        TFormatCase { std::numeric_limits<double>::infinity(), "INF" },
-        TFormatCase { -std::numeric_limits<double>::infinity(), "-INF" }));
+        { 1180591620717411303424.0, "1180591620717411300000.00" },
+        { 5e-324, "0.00" }, { -1.625, "-1.63" },
+        { -0.001, "0.00" }, { -0.0, "0.00" },
+        { std::numeric_limits<double>::quiet_NaN(), "NAN" },
+        { std::numeric_limits<double>::infinity(), "INF" },
+        { -std::numeric_limits<double>::infinity(), "-INF" } };
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatFixed2Test, ::testing::ValuesIn(Cases));
 
 TEST(FormatFixed2, RoundsTheEighteenthDigitFirst)
 {
@@ -65,6 +68,17 @@ TEST(FormatFixed2, UsesTheGivenDecimalSeparator)
     EXPECT_EQ(FormatFixed2(1.625, "\xD9\xAB"),
         "1\xD9\xAB"
         "63");
+}
+
+// The application object sets the C library's locale from the environment, so on a German desktop
+// the whole process runs in a comma locale; the texts must not change with it.
+TEST(FormatFixed2, GivesTheSameTextsUnderACommaLocale)
+{
+    const testing::TCommaLocale Comma;
+    ASSERT_TRUE(Comma.Available()) << testing::CommaLocaleName << " is missing: run through CTest";
+    for (const TFormatCase& Case : Cases)
+        EXPECT_EQ(FormatFixed2(Case.Value, "."), Case.Expected);
+    EXPECT_EQ(FormatFixed2(1000.005, ","), "1000,01");
 }
 
 } // namespace

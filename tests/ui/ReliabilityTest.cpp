@@ -32,8 +32,6 @@ namespace {
 
 const TPixelSet Seeds = Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) });
 
-const QStringList SeedStatistics { "3", "2", "3", "1.00" };
-
 QProgressDialog* VisibleProgress()
 {
     for (QWidget* Widget : QApplication::topLevelWidgets())
@@ -238,7 +236,8 @@ void TReliabilityTest::aFailingStartIsShownOnceAndTheWindowWorks()
     QCOMPARE(FMessages, QStringList { "Injected failure." });
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    // The window shows its form: no seeds, statistics as laid out.
+    // The window shows its form: no seeds, statistics as laid out (texts of the form, whatever
+    // the locale).
     QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
     QCOMPARE(Dots(), TPixelSet {});
 
@@ -270,7 +269,7 @@ void TReliabilityTest::aFailingPaintIsShownOnceAfterThePaintAndEndsTheRepaint()
     QCOMPARE(FMessages.size(), 1);
 
     ClearAll();
-    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
+    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", Decimal("0.00") }));
     QCOMPARE(Dots(), TPixelSet {});
     VerifyEventLoopRuns();
     QCOMPARE(FMessages.size(), 1);
@@ -296,13 +295,13 @@ void TReliabilityTest::runningOutOfMemoryKeepsTheAddedPointsAndTheOldStatistics(
     QCOMPARE(PointSet->Count(), SmallBudgetNodes);
     QVERIFY(PointSet->MemoryUsed() <= SmallBudget);
     // Neither the statistics nor the layers are refreshed.
-    QCOMPARE(Statistics(), SeedStatistics);
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", Decimal("1.00") }));
     VerifyEventLoopRuns();
     QCOMPARE(Paints.Of(Original), 0);
     QCOMPARE(Paints.Of(Transformed), 0);
 
     ClearAll();
-    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
+    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", Decimal("0.00") }));
     AddRandom(QStringLiteral("10"));
     QCOMPARE(Text("EditPoints"), QStringLiteral("10"));
     QCOMPARE(FMessages.size(), 1);
@@ -319,7 +318,7 @@ void TReliabilityTest::runningOutOfMemoryDuringALongAddClosesTheProgressFirst()
     QCOMPARE(FMessages, QStringList { "Out of memory." });
     QVERIFY(!FShownOverProgress);
     QVERIFY(PointSet->Count() > 0);
-    QCOMPARE(Statistics(), SeedStatistics);
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", Decimal("1.00") }));
     QCOMPARE(VisibleProgress(), nullptr);
 }
 

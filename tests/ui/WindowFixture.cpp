@@ -28,7 +28,8 @@ bool TWindowFixture::Open()
     FMessages.clear();
     Application().SetErrorDisplay([this](const QString& AText) { MessageShown(AText); });
     GlobalRandom() = TRandomSource(); // as at the start of a run
-    QLocale::setDefault(QLocale::c());
+    // The locale of the process's environment, as a user's session gives it.
+    QLocale::setDefault(QLocale::system());
     FForm = std::make_unique<TForm1>();
     FForm->show();
     return QTest::qWaitForWindowExposed(FForm.get());
@@ -42,6 +43,11 @@ void TWindowFixture::Close()
 QString TWindowFixture::Text(const QString& AName) const
 {
     return Control<QLineEdit>(AName)->text();
+}
+
+QString TWindowFixture::Decimal(const char* AText)
+{
+    return QString::fromLatin1(AText).replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
 QStringList TWindowFixture::Statistics() const

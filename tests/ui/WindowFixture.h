@@ -4,9 +4,9 @@
 // the few ways they work it and read it as a user does.
 //
 // Open() forgets the messages shown so far, routes every message the application would show in a
-// box to MessageShown (which keeps it in FMessages), restarts the random sequence, sets the C
-// locale, and creates and shows a new TForm1; it returns whether the window was exposed. Close()
-// destroys the window. The fixture owns the window; a control it hands out belongs to the window.
+// box to MessageShown (which keeps it in FMessages), restarts the random sequence, makes the
+// locale of the process's environment (LC_ALL, LANG, ...) the default again, and creates and
+// shows a new TForm1; it returns whether the window was exposed. Close() destroys the window. The fixture owns the window; a control it hands out belongs to the window.
 // Control() ends the run with qFatal when no control has the name, since every later check would
 // fail for that one reason.
 
@@ -50,6 +50,8 @@ protected:
         return Widget;
     }
     [[nodiscard]] QString Text(const QString& AName) const;
+    // AText, a number written with a '.', with the decimal separator of the current locale.
+    [[nodiscard]] static QString Decimal(const char* AText);
     // The points, the minimum height, the height and the average root distance, as shown.
     [[nodiscard]] QStringList Statistics() const;
     // Types ACount into the count box and clicks "Add Random".
