@@ -94,12 +94,10 @@ void Check(std::string_view AText)
     } catch (const TConvertError& E) {
         if (Expected)
             Mismatch("refused " + Escaped(AText) + ", expected " + std::to_string(*Expected));
-        // The message is a C string, so a text with a NUL byte shows only up to it.
-        std::string Message = "'" + std::string(AText) + "' is not a valid integer value";
-        Message.resize(
-            Message.find('\0') == std::string::npos ? Message.size() : Message.find('\0'));
-        if (E.what() != Message)
-            Mismatch("message for " + Escaped(AText) + " is " + Escaped(E.what()));
+        // The whole text, a NUL byte in it included.
+        const std::string Message = "'" + std::string(AText) + "' is not a valid integer value";
+        if (E.Message() != Message)
+            Mismatch("message for " + Escaped(AText) + " is " + Escaped(E.Message()));
     }
 }
 

@@ -11,10 +11,19 @@
 
 namespace quorlane {
 
-// Base of every error the program raises itself.
+// Base of every error the program raises itself. Message() is the whole text, also when it holds
+// a NUL (a pasted text may), where what() ends at the first one.
 class TError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TError(const std::string& AMessage)
+        : std::runtime_error(AMessage)
+        , FMessage(AMessage)
+    { }
+
+    [[nodiscard]] const std::string& Message() const noexcept { return FMessage; }
+
+private:
+    std::string FMessage;
 };
 
 // A text that is not a number in the accepted form.

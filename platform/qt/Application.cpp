@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "Errors.h"
+
 #include <QMessageBox>
 #include <QProxyStyle>
 
@@ -29,7 +31,6 @@ TApplication::TApplication(int& AArgc, char** AArgv)
     : QApplication(AArgc, AArgv)
 {
     setStyle(new THintStyle(style()->name()));
-    FErrorDisplay = [this](const QString& AText) { ShowMessageBox(AText); };
 }
 
 QString TApplication::MessageOf(std::exception_ptr AError)
@@ -38,6 +39,9 @@ QString TApplication::MessageOf(std::exception_ptr AError)
         std::rethrow_exception(AError);
     } catch (const std::bad_alloc&) {
         return QStringLiteral("Out of memory");
+    } catch (const TError& E) {
+        // The whole message: what() would end at a NUL in the user's text.
+        return QString::fromStdString(E.Message());
     } catch (const std::exception& E) {
         return QString::fromUtf8(E.what());
     } catch (...) {
@@ -50,6 +54,51 @@ QString TApplication::BoxText(const QString& AMessage)
     if (!AMessage.isEmpty() && AMessage.back() > QLatin1Char('.'))
         return AMessage + QLatin1Char('.');
     return AMessage;
+}
+
+QString TApplication::ShownText(const QString& ABoxText)
+{
+    QString Text = ABoxText;
+    if (Text.size() > MaxShownLength) {
+        qsizetype HeadEnd = MaxShownLength / 2;
+        qsizetype TailStart = Text.size() - MaxShownLength / 2;
+        // Never cut a character outside the basic plane in two.
+        if (Text[HeadEnd - 1].isHighSurrogate())
+            --HeadEnd;
+        if (Text[TailStart].isLowSurrogate())
+            ++TailStart;
+        Text = Text.first(HeadEnd) + QChar(0x2026) + Text.sliced(TailStart);
+    }
+    QString Shown;
+    Shown.reserve(Text.size() + Text.size() / MaxShownLine);
+    qsizetype Run = 0; // characters since the last place where a line may break
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        QChar C = Text[I];
+        // C0 controls have their symbols from U+2400 on, DEL at U+2421.
+        if (C.unicode() < 0x20)
+            C = QChar(0x2400 + C.unicode());
+        else if (C.unicode() == 0x7F)
+            C = QChar(0x2421);
+        // A run without a space cannot be wrapped, and would make the box wider than the screen.
+        if (Run >= MaxShownLine && !C.isLowSurrogate()) {
+            Shown += QLatin1Char('\n');
+            Run = 0;
+        }
+        Shown += C;
+        Run = C.isSpace() ? 0 : Run + 1;
+    }
+    return Shown;
+}
+
+std::unique_ptr<QMessageBox> TApplication::MakeMessageBox(
+    const QString& ABoxText, QWidget* AParent) const
+{
+    auto Box = std::make_unique<QMessageBox>(
+        QMessageBox::Critical, FTitle, QString(), QMessageBox::Ok, AParent);
+    // The user's own text may look like markup; it is shown as typed.
+    Box->setTextFormat(Qt::PlainText);
+    Box->setText(ShownText(ABoxText));
+    return Box;
 }
 
 void TApplication::HandleException(std::exception_ptr AError) noexcept
@@ -78,14 +127,16 @@ void TApplication::HandleException(std::exception_ptr AError) noexcept
 void TApplication::Display(const QString& AMessage) noexcept
 {
     try {
-        FErrorDisplay(BoxText(AMessage));
+        if (FErrorDisplay)
+            FErrorDisplay(BoxText(AMessage));
+        else
+            ShowMessageBox(BoxText(AMessage));
     } catch (...) { }
 }
 
 void TApplication::ShowMessageBox(const QString& AText) const
 {
-    QMessageBox Box(QMessageBox::Critical, FTitle, AText, QMessageBox::Ok, activeWindow());
-    Box.exec();
+    MakeMessageBox(AText, activeWindow())->exec();
 }
 
 bool TApplication::notify(QObject* AReceiver, QEvent* AEvent)

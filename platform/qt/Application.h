@@ -5,7 +5,9 @@
 // No exception may pass through Qt code, so every event handler of ours runs inside Guard: an
 // error that leaves the handler ends it there and is shown in a modal message box (the message,
 // with a full stop appended when its last character sorts after "."; the application title; the
-// error icon; one OK button), and the program goes on. An error raised while a widget paints is
+// error icon; one OK button), and the program goes on. The box shows the text as plain text, never
+// as markup, and shortens a very long one (its start and end, an ellipsis between) so that the box
+// fits the screen; the message itself stays whole. An error raised while a widget paints is
 // shown once that paint has finished, so the box never opens inside a paint. notify() catches
 // whatever still escapes, as the last line of defence.
 
@@ -14,6 +16,9 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 namespace quorlane {
 
@@ -22,6 +27,7 @@ class TApplication final : public QApplication {
 
 public:
     // Receives the text of the message box; replaceable so that tests read it instead of a box.
+    // An empty display is the message box itself.
     using TErrorDisplay = std::function<void(const QString& AText)>;
     // Runs first inside every guard; what it raises is taken as the guarded handler's error.
     using THandlerProbe = std::function<void()>;
@@ -54,6 +60,17 @@ public:
 
     // The text of the message box for AMessage.
     [[nodiscard]] static QString BoxText(const QString& AMessage);
+
+    // ABoxText as the box shows it: control characters as their visible symbols (a NUL as
+    // U+2400); beyond MaxShownLength characters only the first and last MaxShownLength / 2 with
+    // an ellipsis between; and a line break after every MaxShownLine characters without a space.
+    static constexpr qsizetype MaxShownLength = 200;
+    static constexpr qsizetype MaxShownLine = 60;
+    [[nodiscard]] static QString ShownText(const QString& ABoxText);
+
+    // The error box for ABoxText, as the error display shows it, over AParent.
+    [[nodiscard]] std::unique_ptr<QMessageBox> MakeMessageBox(
+        const QString& ABoxText, QWidget* AParent) const;
 
     void SetErrorDisplay(TErrorDisplay ADisplay) { FErrorDisplay = std::move(ADisplay); }
 

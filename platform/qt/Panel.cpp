@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace quorlane {
 
 TPanel::TPanel(QWidget* AParent)
@@ -20,8 +22,10 @@ void TPanel::SetClientAligned(QWidget* AChild)
 
 void TPanel::AlignClient(QWidget* AChild)
 {
+    // A panel narrower or lower than its bevel leaves no inside: the size is 0 then, never
+    // negative.
     if (AChild->isVisibleTo(this))
-        AChild->setGeometry(rect().adjusted(1, 1, -1, -1));
+        AChild->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
 }
 
 void TPanel::paintEvent(QPaintEvent* AEvent)

@@ -1,5 +1,6 @@
 #include "Convert.h"
 
+#include "CommaLocale.h"
 #include "Errors.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,30 @@ TEST(IntToStr, WritesDecimalIntegers)
     EXPECT_EQ(IntToStr(-300), "-300");
     EXPECT_EQ(IntToStr(INT32_MIN), "-2147483648");
     EXPECT_EQ(IntToStr(INT32_MAX), "2147483647");
+}
+
+TEST(Conversions, AreTheSameUnderACommaLocale)
+{
+    const testing::TCommaLocale Comma;
+    ASSERT_TRUE(Comma.Available()) << testing::CommaLocaleName << " is missing: run through CTest";
+    EXPECT_EQ(IntToStr(INT32_MIN), "-2147483648");
+    EXPECT_EQ(IntToStr(1234567), "1234567");
+    EXPECT_EQ(StrToInt("  1234567"), 1234567);
+    EXPECT_EQ(StrToInt("$FFFFFFFF"), -1);
+    EXPECT_THROW((void)StrToInt("1,5"), TConvertError);
+    EXPECT_THROW((void)StrToInt("1.234"), TConvertError);
+}
+
+TEST(StrToInt, KeepsTheWholeTextInItsMessage)
+{
+    // A pasted text may hold a NUL; the message quotes all of it.
+    const std::string Text("2\0" "5", 3);
+    try {
+        (void)StrToInt(Text);
+        FAIL() << "accepted a NUL";
+    } catch (const TConvertError& E) {
+        EXPECT_EQ(E.Message(), "'" + Text + "' is not a valid integer value");
+    }
 }
 
 } // namespace

@@ -11,11 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
 
+#include <clocale>
 #include <utility>
+#include <vector>
 
 namespace quorlane {
 
@@ -48,6 +51,9 @@ private slots:
     void checkBoxesHideTheLayers();
     void resizingKeepsTheColumnAndAHiddenLayersSize();
     void statisticsUseTheLocalesDecimalSeparator();
+    void runsInTheLocaleOfItsEnvironment();
+    void aTinyWindowNeverGivesANegativeSize_data();
+    void aTinyWindowNeverGivesANegativeSize();
     void aDrawingAreaWithoutSizeIsRefused();
 };
 
@@ -63,7 +69,7 @@ void TMainTest::cleanup()
 
 void TMainTest::startsWithTheThreeSeeds()
 {
-    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", "1.00" }));
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", Decimal("1.00") }));
     // Both layers cover each other: one set of dots, at (250, 250), (300, 250) and (250, 300).
     QCOMPARE(Dots(), Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) }));
     QVERIFY(FMessages.isEmpty());
@@ -166,7 +172,7 @@ void TMainTest::tabOrderRunsThroughTheControls()
 void TMainTest::addRandomDrawsTheFixedSequence()
 {
     AddRandom(QStringLiteral("2"));
-    QCOMPARE(Statistics(), QStringList({ "5", "3", "3", "1.20" }));
+    QCOMPARE(Statistics(), QStringList({ "5", "3", "3", Decimal("1.20") }));
     // (0.000000116..., 15.689969...) and (430.524233..., 101.290482...): dots at (0, 16), whose
     // left column lies outside the area, and (431, 101).
     const TPixelSet Seeds = Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) });
@@ -207,7 +213,7 @@ void TMainTest::addRandomReadsTheCount()
         return;
     }
     QCOMPARE(FMessages, QStringList { "'" + Text + "' is not a valid integer value." });
-    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", "1.00" }));
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", Decimal("1.00") }));
     QCOMPARE(GlobalRandom().State(), 0u);
 }
 
@@ -231,7 +237,7 @@ void TMainTest::addRandomOfZeroRefreshesTheStatistics()
 {
     Control<QLineEdit>("EditHeight")->setText(QStringLiteral("stale"));
     AddRandom(QStringLiteral("0"));
-    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", "1.00" }));
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", Decimal("1.00") }));
     QCOMPARE(GlobalRandom().State(), 0u);
 }
 
@@ -239,12 +245,12 @@ void TMainTest::clearAllEmptiesTheSetAndTheRandomSequenceRunsOn()
 {
     AddRandom(QStringLiteral("1"));
     ClearAll();
-    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", "0.00" }));
+    QCOMPARE(Statistics(), QStringList({ "0", "0", "0", Decimal("0.00") }));
     QCOMPARE(Dots(), TPixelSet {});
     // The second random point of the run, not the first again.
     AddRandom(QStringLiteral("1"));
     QCOMPARE(Dots(), DotAt(431, 101));
-    QCOMPARE(Statistics(), QStringList({ "1", "1", "1", "0.00" }));
+    QCOMPARE(Statistics(), QStringList({ "1", "1", "1", Decimal("0.00") }));
 }
 
 void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick_data()
@@ -385,6 +391,72 @@ void TMainTest::statisticsUseTheLocalesDecimalSeparator()
     QLocale::setDefault(QLocale::c());
     ClearAll();
     QCOMPARE(Text("EditAvgRootDist"), QStringLiteral("0.00"));
+}
+
+void TMainTest::runsInTheLocaleOfItsEnvironment()
+{
+    // Run once more by CTest as on a German desktop: the application object has then set the C
+    // library's locale from the environment, as it does for a user.
+    if (!qgetenv("LC_ALL").startsWith("de_DE"))
+        QSKIP("the process runs in its default locale");
+    QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
+    QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
+    QCOMPARE(Statistics(), QStringList({ "3", "2", "3", "1,00" }));
+    AddRandom(QStringLiteral("5"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("8"));
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9],[0-9][0-9]$"))
+                .match(Text("EditAvgRootDist"))
+                .hasMatch());
+}
+
+namespace {
+
+std::vector<TVector> Stored;
+
+void Store(const TVector& AVector)
+{
+    Stored.push_back(AVector);
+}
+
+} // namespace
+
+void TMainTest::aTinyWindowNeverGivesANegativeSize_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("area");
+    // The window cannot be narrower than the column; then the drawing area is 0 or 1 pixel wide
+    // and the bevel alone fills it.
+    QTest::newRow("as narrow as the column") << QSize(169, 400) << QSize(0, 398);
+    QTest::newRow("one pixel more") << QSize(170, 400) << QSize(0, 398);
+    QTest::newRow("two pixels more") << QSize(171, 400) << QSize(0, 398);
+    QTest::newRow("three pixels more") << QSize(172, 400) << QSize(1, 398);
+    QTest::newRow("one pixel high") << QSize(400, 1) << QSize(229, 0);
+}
+
+void TMainTest::aTinyWindowNeverGivesANegativeSize()
+{
+    QFETCH(QSize, window);
+    QFETCH(QSize, area);
+    FForm->resize(window);
+    QTRY_COMPARE(FForm->size(), window);
+    QCOMPARE(Control<QWidget>("PaintBox1")->size(), area);
+    QCOMPARE(Control<QWidget>("PaintBox2")->size(), area);
+
+    // Random points lie within the area, on its edge when it has no width or height.
+    AddRandom(QStringLiteral("20"));
+    QVERIFY(FMessages.isEmpty());
+    QCOMPARE(Text("EditPoints"), QStringLiteral("23"));
+    Stored.clear();
+    PointSet->Visit(Store);
+    for (const TVector& Point : Stored) {
+        if (Point.X() == 250 || Point.X() == 300)
+            continue; // the seeds
+        QVERIFY2(Point.X() >= 0 && Point.X() <= area.width() && Point.Y() >= 0
+                && Point.Y() <= area.height(),
+            qPrintable(QStringLiteral("(%1, %2)").arg(Point.X()).arg(Point.Y())));
+    }
+    (void)Dots(); // painting the tiny area fails nothing
+    QVERIFY(FMessages.isEmpty());
 }
 
 void TMainTest::aDrawingAreaWithoutSizeIsRefused()
