@@ -6,12 +6,17 @@
 #include "Format.h"
 #include "Random.h"
 
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 
 #include <cmath>
+#include <optional>
 
 namespace quorlane {
 
@@ -51,6 +56,30 @@ QFont WindowFont()
     Font.setPixelSize(11);
     return Font;
 }
+
+// Keeps a widget and its children disabled while it lives; then the window's focus goes back
+// where it was.
+class TDisabledScope {
+public:
+    explicit TDisabledScope(QWidget& AWidget)
+        : FWidget(AWidget)
+        , FFocus(AWidget.window()->focusWidget())
+    {
+        FWidget.setEnabled(false);
+    }
+    ~TDisabledScope()
+    {
+        FWidget.setEnabled(true);
+        if (FFocus)
+            FFocus->setFocus(Qt::OtherFocusReason);
+    }
+    TDisabledScope(const TDisabledScope&) = delete;
+    TDisabledScope& operator=(const TDisabledScope&) = delete;
+
+private:
+    QWidget& FWidget;
+    QPointer<QWidget> FFocus;
+};
 
 void SetDrawingDefaults(TCanvas& ACanvas)
 {
@@ -162,6 +191,18 @@ void TForm1::showEvent(QShowEvent* AEvent)
     ClearButton->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void TForm1::closeEvent(QCloseEvent* AEvent)
+{
+    if (FAdding) {
+        // The add sees this at its next batch and returns; the close is carried out after it.
+        FCloseRequested = true;
+        AEvent->ignore();
+        return;
+    }
+    FCloseRequested = false;
+    QWidget::closeEvent(AEvent);
+}
+
 void TForm1::FormCreate()
 {
     PointSet = std::make_unique<TPointSet>();
@@ -201,19 +242,35 @@ void TForm1::AddButtonClick()
     if (Added > 0 && Width == 0 && Height == 0)
         throw TError("The drawing area has no size, so no points can be added");
     AddRandomPoints(Target, Width, Height);
+    // The window is going: nothing is left to show.
+    if (FCloseRequested)
+        return;
     UpdateStatistics();
     PaintBox1->update();
     PaintBox2->update();
 }
 
 // Adds random points until the set holds ATarget. Once that has taken longer than the progress
-// delay, a modal progress dialog shows how far it got and keeps the window painted; Cancel there
-// ends the add with the points added so far.
+// delay, a progress dialog shows how far it got, and the pending events are handled once per
+// batch: the window repaints, Cancel is seen, and so is a close of the window, which ends the add
+// as Cancel does and is carried out as soon as the add is over (also when an error ends it).
+//
+// The dialog is not modal: a window blocked by a modal one never hears of the window manager's
+// close. The controls are disabled instead while it shows, so that no command starts, and the
+// application's guard refuses any that comes by another path.
 void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
 {
+    FAdding = true;
+    const auto Done = qScopeGuard([this] {
+        FAdding = false;
+        if (FCloseRequested)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
     const std::int32_t Start = PointSet->Count();
     QElapsedTimer Clock;
     Clock.start();
+    // Declared before the dialog, so that the controls come back once it has gone.
+    std::optional<TDisabledScope> Disabled;
     std::unique_ptr<QProgressDialog> Progress;
     for (;;) {
         for (std::int32_t I = 0; I != ProgressBatch && PointSet->Count() < ATarget; ++I) {
@@ -227,14 +284,14 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
             Progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding random points…"),
                 QStringLiteral("Cancel"), 0, ATarget - Start, this);
             Progress->setWindowTitle(Application().Title());
-            Progress->setWindowModality(Qt::WindowModal);
             Progress->setMinimumDuration(0);
+            Disabled.emplace(*Panel1);
+            Progress->show();
         }
         if (Progress) {
-            // A modal progress dialog handles the pending events here: the window repaints and
-            // Cancel is seen.
             Progress->setValue(PointSet->Count() - Start);
-            if (Progress->wasCanceled())
+            QCoreApplication::processEvents();
+            if (Progress->wasCanceled() || FCloseRequested)
                 return;
         }
     }
@@ -268,15 +325,27 @@ void TForm1::TrackBarYChange()
 
 void TForm1::EditAngleDblClick()
 {
-    TrackBarAngle->setValue(0);
+    ResetSlider(*TrackBarAngle, &TForm1::TrackBarAngleChange);
 }
 void TForm1::EditXDblClick()
 {
-    TrackBarX->setValue(0);
+    ResetSlider(*TrackBarX, &TForm1::TrackBarXChange);
 }
 void TForm1::EditYDblClick()
 {
-    TrackBarY->setValue(0);
+    ResetSlider(*TrackBarY, &TForm1::TrackBarYChange);
+}
+
+void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
+{
+    if (ASlider.value() == 0)
+        return;
+    {
+        // Through the signal, the change handler would be a second command, and refused.
+        const QSignalBlocker Quiet(ASlider);
+        ASlider.setValue(0);
+    }
+    (this->*AChange)();
 }
 
 void TForm1::CheckBox1Click()

@@ -6,6 +6,11 @@
 // controls to their handlers and holds the window's behaviour.
 //
 // The module-level state below is shared with the two visit actions, which take the point alone.
+//
+// One command at a time: while a long "Add Random" shows its progress, the controls are disabled
+// and every other command is refused by the application's guard; the window keeps painting the
+// growing set. Closing the window then ends the add with the points added so far, and the window
+// closes once the add is over.
 
 #include "PointSets.h"
 #include "ui_Main.h"
@@ -68,6 +73,8 @@ private:
     void EditAngleDblClick();
     void EditXDblClick();
     void EditYDblClick();
+    // Sets ASlider to 0; its change handler runs as part of this command, not as another one.
+    void ResetSlider(QSlider& ASlider, void (TForm1::*AChange)());
     void CheckBox1Click();
     void CheckBox2Click();
     void PaintBox1Paint();
@@ -75,8 +82,12 @@ private:
     void UpdateStatistics();
 
     void showEvent(QShowEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
 
     std::chrono::milliseconds FProgressDelay { 500 };
+    // An add is running; a close that comes now ends it first.
+    bool FAdding = false;
+    bool FCloseRequested = false;
 };
 
 } // namespace quorlane

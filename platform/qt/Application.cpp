@@ -126,6 +126,8 @@ void TApplication::HandleException(std::exception_ptr AError) noexcept
 
 void TApplication::Display(const QString& AMessage) noexcept
 {
+    // The box runs an event loop of its own; no command may start from it.
+    const TCommandScope ShowingBox(*this);
     try {
         if (FErrorDisplay)
             FErrorDisplay(BoxText(AMessage));

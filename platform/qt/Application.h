@@ -2,7 +2,7 @@
 
 // The application object: initialisation, the title, the message loop and the display of errors.
 //
-// No exception may pass through Qt code, so every event handler of ours runs inside Guard: an
+// No exception may pass through Qt code, so every event handler of ours runs inside a guard: an
 // error that leaves the handler ends it there and is shown in a modal message box (the message,
 // with a full stop appended when its last character sorts after "."; the application title; the
 // error icon; one OK button), and the program goes on. The box shows the text as plain text, never
@@ -10,6 +10,12 @@
 // fits the screen; the message itself stays whole. An error raised while a widget paints is
 // shown once that paint has finished, so the box never opens inside a paint. notify() catches
 // whatever still escapes, as the last line of defence.
+//
+// One command at a time: a command handler (Guard) that would start while another one, or a
+// message box of ours, is still active is refused and does not run. Its event came through some
+// event loop nested in the running command (a progress dialog's, a message box's), and running
+// it there would change the state that command is working on. Paint handlers (GuardPaint) only
+// read and draw, so they run at any time: a long command keeps its window painted.
 
 #include <QApplication>
 #include <QString>
@@ -37,18 +43,23 @@ public:
     [[nodiscard]] QString Title() const { return FTitle; }
     void SetTitle(const QString& ATitle) { FTitle = ATitle; }
 
-    // Runs AHandler; returns false when an error left it, after handing that error to the display.
+    // Runs the command handler AHandler unless a command or a message box is active; returns
+    // whether it ran to its end. An error that left it has been handed to the display, which the
+    // command still holds.
     template <typename THandler> bool Guard(THandler&& AHandler) noexcept
     {
-        try {
-            if (FHandlerProbe)
-                FHandlerProbe();
-            std::forward<THandler>(AHandler)();
-            return true;
-        } catch (...) {
-            HandleException(std::current_exception());
+        if (FCommandDepth > 0)
             return false;
-        }
+        const TCommandScope Command(*this);
+        return Run(std::forward<THandler>(AHandler));
+    }
+
+    // Runs the paint handler AHandler, also during a command; returns whether it ran to its end.
+    // What it raises is shown once the paint is over.
+    template <typename THandler> bool GuardPaint(THandler&& AHandler) noexcept
+    {
+        const TPaintScope Painting(*this);
+        return Run(std::forward<THandler>(AHandler));
     }
 
     // Shows the error (or queues it, while painting) through the error display.
@@ -74,25 +85,12 @@ public:
 
     void SetErrorDisplay(TErrorDisplay ADisplay) { FErrorDisplay = std::move(ADisplay); }
 
+    // The display the program uses: a modal message box, with its own event loop.
+    void ShowMessageBox(const QString& AText) const;
+
     // Lets tests make a handler of any kind fail, even one that cannot fail by itself; the
     // program sets none.
     void SetHandlerProbe(THandlerProbe AProbe) { FHandlerProbe = std::move(AProbe); }
-
-    // While one of these lives, errors are held back until the paint is over.
-    class TPaintScope {
-    public:
-        explicit TPaintScope(TApplication& AApplication) noexcept
-            : FApplication(AApplication)
-        {
-            ++FApplication.FPaintDepth;
-        }
-        ~TPaintScope() { --FApplication.FPaintDepth; }
-        TPaintScope(const TPaintScope&) = delete;
-        TPaintScope& operator=(const TPaintScope&) = delete;
-
-    private:
-        TApplication& FApplication;
-    };
 
     // Runs the message loop until the last window closes.
     int Run() { return exec(); }
@@ -100,13 +98,56 @@ public:
     bool notify(QObject* AReceiver, QEvent* AEvent) override;
 
 private:
+    // Counts one level of a depth for as long as it lives.
+    class TDepthScope {
+    public:
+        explicit TDepthScope(int& ADepth) noexcept
+            : FDepth(ADepth)
+        {
+            ++FDepth;
+        }
+        ~TDepthScope() { --FDepth; }
+        TDepthScope(const TDepthScope&) = delete;
+        TDepthScope& operator=(const TDepthScope&) = delete;
+
+    private:
+        int& FDepth;
+    };
+
+    // While one of these lives, commands are refused.
+    struct TCommandScope : TDepthScope {
+        explicit TCommandScope(TApplication& AApplication) noexcept
+            : TDepthScope(AApplication.FCommandDepth)
+        { }
+    };
+    // While one of these lives, errors are held back until the paint is over.
+    struct TPaintScope : TDepthScope {
+        explicit TPaintScope(TApplication& AApplication) noexcept
+            : TDepthScope(AApplication.FPaintDepth)
+        { }
+    };
+
+    template <typename THandler> bool Run(THandler&& AHandler) noexcept
+    {
+        try {
+            if (FHandlerProbe)
+                FHandlerProbe();
+            std::forward<THandler>(AHandler)();
+            return true;
+        } catch (...) {
+            HandleException(std::current_exception());
+            return false;
+        }
+    }
+
     void Display(const QString& AMessage) noexcept;
-    void ShowMessageBox(const QString& AText) const;
 
     QString FTitle;
     TErrorDisplay FErrorDisplay;
     THandlerProbe FHandlerProbe;
     int FPaintDepth = 0;
+    // Command handlers and message boxes active, each nested in the one before.
+    int FCommandDepth = 0;
     // A paint error waiting to be shown: the same failing paint repeats until the cause is gone,
     // and one box for it is enough.
     bool FPaintErrorPending = false;

@@ -19,9 +19,8 @@ void TPaintBox::paintEvent(QPaintEvent* /*AEvent*/)
     if (!FOnPaint || (Area != nullptr && Area->RepaintAborted()))
         return;
     QPainter Painter(this);
-    TApplication::TPaintScope Painting(Application());
     FCanvas.Begin(Painter, width(), height());
-    const bool Painted = Application().Guard(FOnPaint);
+    const bool Painted = Application().GuardPaint(FOnPaint);
     FCanvas.End();
     if (!Painted && Area != nullptr)
         Area->AbortRepaint();

@@ -2,7 +2,8 @@
 
 // A paint box: a windowless drawing surface with no background of its own, over whatever lies
 // beneath it. At every paint it hands its canvas to the paint handler, inside the application's
-// guard; when the handler fails, the repaint of the panel beneath (if it is a TPanel) ends there.
+// paint guard; when the handler fails, the repaint of the panel beneath (if it is a TPanel) ends
+// there.
 
 #include "QtCanvas.h"
 

@@ -49,7 +49,8 @@ public:
         QString Label;
         int Minimum;
         int Maximum;
-        bool Modal;
+        // Whether the window's controls took no input while it showed.
+        bool ControlsDisabled;
     };
 
     explicit TProgressWatch(bool ACancel)
@@ -67,8 +68,10 @@ protected:
         auto* Dialog = qobject_cast<QProgressDialog*>(AWatched);
         if (Dialog == nullptr || AEvent->type() != QEvent::Show)
             return false;
+        const auto* Controls
+            = Dialog->parentWidget()->findChild<QWidget*>(QStringLiteral("Panel1"));
         FSeen.append({ Dialog->windowTitle(), Dialog->labelText(), Dialog->minimum(),
-            Dialog->maximum(), Dialog->isModal() });
+            Dialog->maximum(), Controls != nullptr && !Controls->isEnabled() });
         if (FCancel)
             QMetaObject::invokeMethod(
                 Dialog,
@@ -338,7 +341,7 @@ void TReliabilityTest::cancellingALongAddKeepsThePointsAddedSoFar()
     QCOMPARE(Shown.Label, QStringLiteral("Adding random points…"));
     QCOMPARE(Shown.Minimum, 0);
     QCOMPARE(Shown.Maximum, Asked);
-    QVERIFY(Shown.Modal);
+    QVERIFY(Shown.ControlsDisabled);
     QCOMPARE(VisibleProgress(), nullptr);
 
     const std::int32_t Count = PointSet->Count();
