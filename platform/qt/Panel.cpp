@@ -21,7 +21,7 @@ void TPanel::SetClientAligned(QWidget* AChild)
 void TPanel::AlignClient(QWidget* AChild)
 {
     if (AChild->isVisibleTo(this))
-        AChild->setGeometry(rect().adjusted(1, 1, -1, -1));
+        AChild->setGeometry(Inside());
 }
 
 void TPanel::paintEvent(QPaintEvent* AEvent)
@@ -29,8 +29,7 @@ void TPanel::paintEvent(QPaintEvent* AEvent)
     // Parent before children: every repaint of the area starts here.
     FRepaintAborted = false;
     QPainter Painter(this);
-    const QRect Inside = rect().adjusted(1, 1, -1, -1);
-    Painter.fillRect(AEvent->rect() & Inside, palette().color(backgroundRole()));
+    Painter.fillRect(AEvent->rect() & Inside(), palette().color(backgroundRole()));
     if (width() < 1 || height() < 1)
         return;
     const QColor Light = palette().color(QPalette::Light);

@@ -21,6 +21,10 @@ public:
     // AChild, a child of this panel, fills the inside of the bevel from now on.
     void SetClientAligned(QWidget* AChild);
 
+    // The inside of the bevel, in the panel's coordinates; empty when the panel is 2 pixels wide
+    // or high, or less.
+    [[nodiscard]] QRect Inside() const { return rect().adjusted(1, 1, -1, -1); }
+
     // Ends the current repaint of the panel's area: widgets that paint later in it draw nothing.
     void AbortRepaint() noexcept { FRepaintAborted = true; }
     [[nodiscard]] bool RepaintAborted() const noexcept { return FRepaintAborted; }
