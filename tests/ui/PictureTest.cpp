@@ -392,22 +392,34 @@ void TPictureTest::theMenuOpensByMouseAndByKeys_data()
 {
     QTest::addColumn<int>("Key"); // 0: a right click
     QTest::addColumn<int>("Modifiers");
-    QTest::newRow("right click") << 0 << 0;
-    QTest::newRow("Menu key") << int(Qt::Key_Menu) << 0;
-    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::addColumn<bool>(
+        "ScreenReader"); // the area focused by its accessible action, not a click
+    QTest::newRow("right click") << 0 << 0 << false;
+    QTest::newRow("Menu key") << int(Qt::Key_Menu) << 0 << false;
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("a screen reader's focus, then Shift+F10")
+        << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
 }
 
 void TPictureTest::theMenuOpensByMouseAndByKeys()
 {
     QFETCH(int, Key);
     QFETCH(int, Modifiers);
+    QFETCH(bool, ScreenReader);
     MakeAPattern();
     const auto Open = [&] {
         if (Key == 0) {
             PressOnArea(Qt::RightButton);
             return;
         }
-        PressOnArea(Qt::LeftButton);
+        if (ScreenReader) {
+            QAccessibleActionInterface* Actions
+                = QAccessible::queryAccessibleInterface(Area())->actionInterface();
+            QVERIFY(Actions != nullptr);
+            Actions->doAction(QAccessibleActionInterface::setFocusAction());
+        } else {
+            PressOnArea(Qt::LeftButton);
+        }
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(Key),
             static_cast<Qt::KeyboardModifiers>(Modifiers));
     };
