@@ -308,16 +308,24 @@ void TPictureTest::theSavedFileIsThePictureAsShown_data()
 {
     QTest::addColumn<bool>("Original");
     QTest::addColumn<bool>("Transformed");
-    QTest::newRow("both layers") << true << true;
-    QTest::newRow("the original layer") << true << false;
-    QTest::newRow("the transformed layer") << false << true;
-    QTest::newRow("neither layer") << false << false;
+    QTest::addColumn<QSize>("Window"); // empty: as it opens
+    QTest::newRow("both layers") << true << true << QSize();
+    QTest::newRow("the original layer") << true << false << QSize();
+    QTest::newRow("the transformed layer") << false << true << QSize();
+    QTest::newRow("neither layer") << false << false << QSize();
+    QTest::newRow("both layers in a window larger than the screen")
+        << true << true << QSize(1900, 1300);
 }
 
 void TPictureTest::theSavedFileIsThePictureAsShown()
 {
     QFETCH(bool, Original);
     QFETCH(bool, Transformed);
+    QFETCH(QSize, Window);
+    if (!Window.isEmpty()) {
+        FForm->resize(Window);
+        QTRY_COMPARE(Area()->Inside().size(), Window - QSize(169 + 2, 2));
+    }
     MakeAPattern();
     Control<QCheckBox>(QStringLiteral("CheckBox1"))->setChecked(Original);
     Control<QCheckBox>(QStringLiteral("CheckBox2"))->setChecked(Transformed);
@@ -332,7 +340,7 @@ void TPictureTest::theSavedFileIsThePictureAsShown()
     const QImage Expected = Shown();
     QVERIFY(SamePixels(Saved, Expected));
     const int Scale = static_cast<int>(FForm->devicePixelRatioF());
-    QCOMPARE(Saved.size(), QSize(500, 500) * Scale);
+    QCOMPARE(Saved.size(), Area()->Inside().size() * Scale);
     // The bevel is not in the picture: its pixels are the points' coordinates, so the seed point
     // (250, 250) of the original layer is the dot at (249, 249) to (250, 250).
     QCOMPARE(Saved.pixel(249 * Scale, 249 * Scale) == qRgb(0, 0, 0), Original);
