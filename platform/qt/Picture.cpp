@@ -30,10 +30,12 @@ constexpr double DotsPerMeterAtScale1 = 96 / 0.0254;
 
 QImage GrabPicture(QWidget& AWidget, const QRect& AArea)
 {
+    if (AArea.isEmpty())
+        return {};
     const qreal Ratio = AWidget.devicePixelRatioF();
     // Rounded as QWidget::grab rounds, so that the picture has the pixels the screen has.
     QImage Image((QSizeF(AArea.size()) * Ratio).toSize(), QImage::Format_RGB32);
-    if (Image.isNull() && !AArea.isEmpty())
+    if (Image.isNull())
         RaiseOutOfMemory();
     Image.setDevicePixelRatio(Ratio);
     Image.fill(Qt::white);

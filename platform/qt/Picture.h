@@ -7,7 +7,8 @@
 // widget's device pixel ratio: at a scale of 2 the image has twice the part's size in pixels, one
 // pixel for every device pixel of the screen. What no widget paints is white. The image's
 // resolution is 96 dots per inch times the ratio, so that a document places it at the size it has
-// on the screen. It raises "Out of memory" when the image cannot be allocated.
+// on the screen. An empty part gives a null image; an image that cannot be allocated raises
+// "Out of memory".
 //
 // SavePicture writes an image as PNG through a temporary file beside the target, which replaces
 // the target only once it is complete. When that fails it raises TError with the message
