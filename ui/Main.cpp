@@ -4,12 +4,17 @@
 #include "Checked.h"
 #include "Convert.h"
 #include "Format.h"
+#include "Picture.h"
 #include "Random.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScopeGuard>
@@ -103,6 +108,10 @@ void DrawTransformed(const TVector& AVector)
 
 TForm1::TForm1(QWidget* AParent)
     : QWidget(AParent)
+    , FFileNameQuery([this] {
+        return AskPictureFileName(
+            this, QStringLiteral("Save Picture"), QStringLiteral("quorlane.png"));
+    })
 {
     setFont(WindowFont());
     setupUi(this);
@@ -120,6 +129,7 @@ TForm1::TForm1(QWidget* AParent)
     Panel2->SetClientAligned(PaintBox1);
     Panel2->SetClientAligned(PaintBox2);
     Form1 = this;
+    CreatePictureMenu();
     ConnectHandlers();
     Application().Guard([this] { FormCreate(); });
 }
@@ -155,9 +165,39 @@ void TForm1::AutoSizeLabels()
     }
 }
 
-template <typename TForm> auto TForm1::Guarded(void (TForm::*AHandler)())
+// The drawing area's menu. The area takes the focus by click only, so that Tab runs through the
+// controls alone; with the focus there, the Menu key opens the menu and Ctrl+C copies the picture.
+void TForm1::CreatePictureMenu()
 {
-    return [this, AHandler] { Application().Guard([this, AHandler] { (this->*AHandler)(); }); };
+    Panel2->setFocusPolicy(Qt::ClickFocus);
+    Panel2->setContextMenuPolicy(Qt::CustomContextMenu);
+    FPictureMenu = new QMenu(this);
+    FPictureMenu->setObjectName(QStringLiteral("PictureMenu"));
+    FCopyPicture = FPictureMenu->addAction(QStringLiteral("&Copy Picture"));
+    FCopyPicture->setObjectName(QStringLiteral("CopyPicture"));
+    // Only while the area has the focus: in a box, Ctrl+C copies the box's text.
+    FCopyPicture->setShortcuts(QKeySequence::Copy);
+    FCopyPicture->setShortcutContext(Qt::WidgetShortcut);
+    Panel2->addAction(FCopyPicture);
+    FSavePicture = FPictureMenu->addAction(QStringLiteral("&Save Picture…"));
+    FSavePicture->setObjectName(QStringLiteral("SavePicture"));
+    FSavePicture->setShortcuts(QKeySequence::Save);
+    FSavePicture->setShortcutContext(Qt::WindowShortcut);
+    addAction(FSavePicture);
+    // Not every platform turns the Menu key into a request for the menu, and none turns Shift+F10.
+    FPictureMenuKey = new QAction(Panel2);
+    FPictureMenuKey->setObjectName(QStringLiteral("PictureMenuKey"));
+    FPictureMenuKey->setShortcuts(
+        { QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10) });
+    FPictureMenuKey->setShortcutContext(Qt::WidgetShortcut);
+    Panel2->addAction(FPictureMenuKey);
+}
+
+template <typename TForm, typename... TArgs> auto TForm1::Guarded(void (TForm::*AHandler)(TArgs...))
+{
+    return [this, AHandler](TArgs... AArgs) {
+        Application().Guard([&] { (this->*AHandler)(std::forward<TArgs>(AArgs)...); });
+    };
 }
 
 void TForm1::ConnectHandlers()
@@ -180,6 +220,16 @@ void TForm1::ConnectHandlers()
     connect(EditY, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditYDblClick));
     connect(CheckBox1, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox1Click));
     connect(CheckBox2, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox2Click));
+    connect(
+        Panel2, &QWidget::customContextMenuRequested, this, Guarded(&TForm1::Panel2ContextPopup));
+    // The keys ask for the menu as the platform's own Menu key does: at the area's centre.
+    connect(FPictureMenuKey, &QAction::triggered, Panel2, [this] {
+        const QPoint Centre = Panel2->Inside().center();
+        QContextMenuEvent Request(QContextMenuEvent::Keyboard, Centre, Panel2->mapToGlobal(Centre));
+        QCoreApplication::sendEvent(Panel2, &Request);
+    });
+    connect(FCopyPicture, &QAction::triggered, this, Guarded(&TForm1::CopyPictureClick));
+    connect(FSavePicture, &QAction::triggered, this, Guarded(&TForm1::SavePictureClick));
     // Paint boxes run their handler inside the guard themselves.
     PaintBox1->SetOnPaint([this] { PaintBox1Paint(); });
     PaintBox2->SetOnPaint([this] { PaintBox2Paint(); });
@@ -376,6 +426,37 @@ void TForm1::PaintBox2Paint()
     CenterY = PaintBox2->height() / 2;
     Angle = TrackBarAngle->value();
     PointSet->Visit(DrawTransformed);
+}
+
+void TForm1::Panel2ContextPopup(const QPoint& APosition)
+{
+    // Where the platform also sends the Menu key as a request, the key asks twice.
+    if (!FPictureMenu->isVisible())
+        FPictureMenu->popup(Panel2->mapToGlobal(APosition));
+}
+
+QImage TForm1::Picture()
+{
+    const QRect Inside = Panel2->Inside();
+    if (Inside.isEmpty())
+        throw TError("The drawing area has no size, so it has no picture");
+    // The bevel is the panel's border, not part of the picture: without it the picture's pixels
+    // are the points' own coordinates.
+    return GrabPicture(*Panel2, Inside);
+}
+
+void TForm1::CopyPictureClick()
+{
+    QGuiApplication::clipboard()->setImage(Picture());
+}
+
+void TForm1::SavePictureClick()
+{
+    // Taken first, so that an area without size is reported before the user picks a name.
+    const QImage Image = Picture();
+    const QString FileName = FFileNameQuery();
+    if (!FileName.isEmpty())
+        SavePicture(Image, FileName);
 }
 
 } // namespace quorlane

@@ -3,7 +3,9 @@
 // The main window: a drawing area on the left that shows the point set twice (the original layer
 // and, over it, the layer turned about the area's centre and shifted), and a column of commands,
 // sliders and tree statistics on the right. The layout is the form Main.ui; this class wires the
-// controls to their handlers and holds the window's behaviour.
+// controls to their handlers and holds the window's behaviour. The drawing area has a menu of its
+// own (right click, the Menu key or Shift+F10) that copies its picture or saves it as PNG; Ctrl+S
+// saves from anywhere in the window.
 //
 // The module-level state below is shared with the two visit actions, which take the point alone.
 //
@@ -18,7 +20,12 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+
+class QAction;
+class QImage;
+class QMenu;
 
 namespace quorlane {
 
@@ -52,16 +59,22 @@ public:
     // How long "Add Random" runs before it shows its progress (half a second unless changed).
     void SetProgressDelay(std::chrono::milliseconds ADelay) noexcept { FProgressDelay = ADelay; }
 
+    // Asks where "Save Picture…" saves; an empty name cancels the save. The file dialog unless
+    // changed, so that a test can name the file without a dialog.
+    using TFileNameQuery = std::function<QString()>;
+    void SetFileNameQuery(TFileNameQuery AQuery) { FFileNameQuery = std::move(AQuery); }
+
 private:
     friend void DrawOriginal(const TVector& AVector);
     friend void DrawTransformed(const TVector& AVector);
 
     void ScaleToFont();
     void AutoSizeLabels();
+    void CreatePictureMenu();
     void ConnectHandlers();
 
     // A slot that runs AHandler inside the application's guard.
-    template <typename TForm> auto Guarded(void (TForm::*AHandler)());
+    template <typename TForm, typename... TArgs> auto Guarded(void (TForm::*AHandler)(TArgs...));
 
     void FormCreate();
     void AddButtonClick();
@@ -80,6 +93,11 @@ private:
     void PaintBox1Paint();
     void PaintBox2Paint();
     void UpdateStatistics();
+    void Panel2ContextPopup(const QPoint& APosition);
+    void CopyPictureClick();
+    void SavePictureClick();
+    // The drawing area as it is shown, inside its bevel.
+    [[nodiscard]] QImage Picture();
 
     void showEvent(QShowEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
@@ -88,6 +106,11 @@ private:
     // An add is running; a close that comes now ends it first.
     bool FAdding = false;
     bool FCloseRequested = false;
+    QMenu* FPictureMenu = nullptr;
+    QAction* FCopyPicture = nullptr;
+    QAction* FSavePicture = nullptr;
+    QAction* FPictureMenuKey = nullptr;
+    TFileNameQuery FFileNameQuery;
 };
 
 } // namespace quorlane

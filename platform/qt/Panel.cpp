@@ -22,10 +22,8 @@ void TPanel::SetClientAligned(QWidget* AChild)
 
 void TPanel::AlignClient(QWidget* AChild)
 {
-    // A panel narrower or lower than its bevel leaves no inside: the size is 0 then, never
-    // negative.
     if (AChild->isVisibleTo(this))
-        AChild->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
+        AChild->setGeometry(Inside());
 }
 
 void TPanel::paintEvent(QPaintEvent* AEvent)
@@ -33,8 +31,7 @@ void TPanel::paintEvent(QPaintEvent* AEvent)
     // Parent before children: every repaint of the area starts here.
     FRepaintAborted = false;
     QPainter Painter(this);
-    const QRect Inside = rect().adjusted(1, 1, -1, -1);
-    Painter.fillRect(AEvent->rect() & Inside, palette().color(backgroundRole()));
+    Painter.fillRect(AEvent->rect() & Inside(), palette().color(backgroundRole()));
     if (width() < 1 || height() < 1)
         return;
     const QColor Light = palette().color(QPalette::Light);

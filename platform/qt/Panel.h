@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace quorlane {
 
 class TPanel : public QWidget {
@@ -20,6 +22,13 @@ public:
 
     // AChild, a child of this panel, fills the inside of the bevel from now on.
     void SetClientAligned(QWidget* AChild);
+
+    // The inside of the bevel, in the panel's coordinates. A panel narrower or lower than its
+    // bevel leaves no inside: its width or height is 0 then, never negative.
+    [[nodiscard]] QRect Inside() const
+    {
+        return { 1, 1, std::max(0, width() - 2), std::max(0, height() - 2) };
+    }
 
     // Ends the current repaint of the panel's area: widgets that paint later in it draw nothing.
     void AbortRepaint() noexcept { FRepaintAborted = true; }

@@ -1,0 +1,644 @@
+// The drawing area's picture, copied and saved as a user does it: through the area's menu (opened
+// by mouse and by keys), the shortcuts and the file dialog, with the files a real folder can hold
+// in the way. Run once as it is and once with QT_SCALE_FACTOR=2: the picture has the screen's
+// device pixels at either scale.
+
+#include "Application.h"
+#include "Main.h"
+#include "Panel.h"
+#include "WindowFixture.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace quorlane {
+
+namespace {
+
+// The environment variable set to AValue (or removed, when AValue is null) while this lives.
+class TEnvironmentVariable final {
+public:
+    TEnvironmentVariable(const char* AName, const QByteArray& AValue)
+        : FName(AName)
+        , FWasSet(qEnvironmentVariableIsSet(AName))
+        , FOld(qgetenv(AName))
+    {
+        if (AValue.isNull())
+            qunsetenv(AName);
+        else
+            qputenv(AName, AValue);
+    }
+    ~TEnvironmentVariable()
+    {
+        if (FWasSet)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+    TEnvironmentVariable(const TEnvironmentVariable&) = delete;
+    TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
+
+private:
+    const char* FName;
+    bool FWasSet;
+    QByteArray FOld;
+};
+
+// While this lives, no file of the process can grow beyond ABytes: a write past that fails as it
+// fails on a full disk, after the file has been opened and partly written. (A full disk itself
+// cannot be had here without mounting a file system.)
+class TFileSizeLimit final {
+public:
+    explicit TFileSizeLimit(rlim_t ABytes)
+    {
+        // Without this the kernel ends the process at the first write past the limit.
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit Limit = FOld;
+        Limit.rlim_cur = ABytes;
+        FSet = setrlimit(RLIMIT_FSIZE, &Limit) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+    [[nodiscard]] bool IsSet() const noexcept { return FSet; }
+
+private:
+    rlimit FOld {};
+    void (*FOldHandler)(int) = nullptr;
+    bool FSet = false;
+};
+
+// Answers the next file dialog when it shows, as a user would: notes what it proposes, then types
+// AName and accepts, or cancels when AName is empty.
+class TFileDialogAnswer final : public QObject {
+public:
+    struct TProposal {
+        QString Title;
+        QString Folder;
+        QStringList Files;
+        QStringList Filters;
+        bool ForSaving;
+        QString Suffix;
+    };
+
+    explicit TFileDialogAnswer(QString AName)
+        : FName(std::move(AName))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TFileDialogAnswer() override { qApp->removeEventFilter(this); }
+
+    [[nodiscard]] const std::optional<TProposal>& Seen() const noexcept { return FSeen; }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        auto* Dialog = qobject_cast<QFileDialog*>(AWatched);
+        if (Dialog == nullptr || AEvent->type() != QEvent::Show || FSeen)
+            return false;
+        FSeen = TProposal { Dialog->windowTitle(), Dialog->directory().absolutePath(),
+            Dialog->selectedFiles(), Dialog->nameFilters(),
+            Dialog->acceptMode() == QFileDialog::AcceptSave, Dialog->defaultSuffix() };
+        QMetaObject::invokeMethod(
+            Dialog,
+            [Dialog, Name = FName] {
+                if (Name.isEmpty()) {
+                    Dialog->reject();
+                    return;
+                }
+                auto* Box = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (Box == nullptr) {
+                    qWarning("the dialog has no file name box");
+                    Dialog->reject();
+                    return;
+                }
+                Box->clear();
+                QTest::keyClicks(Box, Name);
+                QTest::keyClick(Box, Qt::Key_Return);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString FName;
+    std::optional<TProposal> FSeen;
+};
+
+// The files and folders under AFolder, hidden ones too, each with its size.
+QStringList Contents(const QString& AFolder)
+{
+    QStringList Result;
+    QDirIterator Entries(AFolder,
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    const QDir Root(AFolder);
+    while (Entries.hasNext()) {
+        const QFileInfo Entry(Entries.next());
+        Result << QStringLiteral("%1 %2").arg(Root.relativeFilePath(Entry.filePath()),
+            Entry.isDir() ? QStringLiteral("folder") : QString::number(Entry.size()));
+    }
+    Result.sort();
+    return Result;
+}
+
+// Whether the two images have the same size and the same colour at every pixel; the first
+// difference is reported as a warning.
+bool SamePixels(const QImage& AActual, const QImage& AExpected)
+{
+    if (AActual.size() != AExpected.size()) {
+        qWarning("%dx%d instead of %dx%d", AActual.width(), AActual.height(), AExpected.width(),
+            AExpected.height());
+        return false;
+    }
+    const QImage Actual = AActual.convertToFormat(QImage::Format_ARGB32);
+    const QImage Expected = AExpected.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < Actual.height(); ++Y)
+        for (int X = 0; X < Actual.width(); ++X)
+            if (Actual.pixel(X, Y) != Expected.pixel(X, Y)) {
+                qWarning("pixel (%d, %d) is %08x instead of %08x", X, Y, Actual.pixel(X, Y),
+                    Expected.pixel(X, Y));
+                return false;
+            }
+    return true;
+}
+
+int CountOf(const QImage& AImage, QRgb AColour)
+{
+    int Count = 0;
+    for (int Y = 0; Y < AImage.height(); ++Y)
+        for (int X = 0; X < AImage.width(); ++X)
+            Count += AImage.pixel(X, Y) == AColour ? 1 : 0;
+    return Count;
+}
+
+// What stands in the way of a save, besides the files in the folder.
+enum class TObstacle { None, ReadOnlyFolder, SizeLimit };
+
+} // namespace
+
+} // namespace quorlane
+
+Q_DECLARE_METATYPE(quorlane::TObstacle)
+
+namespace quorlane {
+
+class TPictureTest : public QObject, private testing::TWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void theSavedFileIsThePictureAsShown_data();
+    void theSavedFileIsThePictureAsShown();
+    void copyPutsThePictureOnTheClipboard();
+    void theShortcutsLeaveTheCountBoxItsOwnCopy();
+    void theMenuOpensByMouseAndByKeys_data();
+    void theMenuOpensByMouseAndByKeys();
+    void theFileDialogProposesAPngInThePicturesFolder_data();
+    void theFileDialogProposesAPngInThePicturesFolder();
+    void aTargetThatCannotBeWrittenIsReportedAndLeavesNothing_data();
+    void aTargetThatCannotBeWrittenIsReportedAndLeavesNothing();
+    void anAreaWithoutSizeHasNoPicture();
+
+private:
+    [[nodiscard]] TPanel* Area() const { return Control<TPanel>(QStringLiteral("Panel2")); }
+    // What the drawing area shows inside its one-pixel bevel, in the device pixels of its grab.
+    [[nodiscard]] QImage Shown() const;
+    // Points over the whole area, and the transformed layer turned and shifted off the original.
+    void MakeAPattern();
+    // "Save Picture…" saves to AFileName from now on, without a dialog.
+    void AnswerWith(const QString& AFileName);
+    void PressOnArea(Qt::MouseButton AButton);
+    [[nodiscard]] static QMenu* OpenMenu();
+    void SaveWithCtrlS() const;
+
+    std::unique_ptr<QTemporaryDir> FFolder;
+    int FAsked = 0;
+};
+
+void TPictureTest::init()
+{
+    QVERIFY(Open());
+    // The scale the run was started with: the second run of this test has 2.
+    QCOMPARE(FForm->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+    FFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(FFolder->isValid());
+    FAsked = 0;
+}
+
+void TPictureTest::cleanup()
+{
+    while (QWidget* Popup = QApplication::activePopupWidget())
+        Popup->close();
+    Close();
+    FFolder.reset();
+}
+
+QImage TPictureTest::Shown() const
+{
+    const QImage Whole = Area()->grab().toImage();
+    const auto Ratio = static_cast<int>(Whole.devicePixelRatio());
+    if (Ratio != Whole.devicePixelRatio() || Whole.size() != Area()->size() * Ratio) {
+        qWarning("grabbed %dx%d at %g", Whole.width(), Whole.height(), Whole.devicePixelRatio());
+        return {};
+    }
+    return Whole.copy(Ratio, Ratio, Whole.width() - 2 * Ratio, Whole.height() - 2 * Ratio);
+}
+
+void TPictureTest::MakeAPattern()
+{
+    AddRandom(QStringLiteral("400"));
+    Control<QSlider>(QStringLiteral("TrackBarAngle"))->setValue(7);
+    Control<QSlider>(QStringLiteral("TrackBarX"))->setValue(13);
+    Control<QSlider>(QStringLiteral("TrackBarY"))->setValue(-9);
+}
+
+void TPictureTest::AnswerWith(const QString& AFileName)
+{
+    FForm->SetFileNameQuery([this, AFileName] {
+        ++FAsked;
+        return AFileName;
+    });
+}
+
+void TPictureTest::PressOnArea(Qt::MouseButton AButton)
+{
+    // Through the window, as the window system delivers a click: that is where a right button
+    // press becomes a request for a context menu.
+    const QPoint Place = Area()->mapTo(FForm.get(), QPoint(120, 90));
+    QTest::mouseClick(FForm->windowHandle(), AButton, Qt::NoModifier, Place);
+}
+
+QMenu* TPictureTest::OpenMenu()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+void TPictureTest::SaveWithCtrlS() const
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+}
+
+void TPictureTest::theSavedFileIsThePictureAsShown_data()
+{
+    QTest::addColumn<bool>("Original");
+    QTest::addColumn<bool>("Transformed");
+    QTest::addColumn<QSize>("Window"); // empty: as it opens
+    QTest::newRow("both layers") << true << true << QSize();
+    QTest::newRow("the original layer") << true << false << QSize();
+    QTest::newRow("the transformed layer") << false << true << QSize();
+    QTest::newRow("neither layer") << false << false << QSize();
+    QTest::newRow("both layers in a window larger than the screen")
+        << true << true << QSize(1900, 1300);
+}
+
+void TPictureTest::theSavedFileIsThePictureAsShown()
+{
+    QFETCH(bool, Original);
+    QFETCH(bool, Transformed);
+    QFETCH(QSize, Window);
+    if (!Window.isEmpty()) {
+        FForm->resize(Window);
+        QTRY_COMPARE(Area()->Inside().size(), Window - QSize(169 + 2, 2));
+    }
+    MakeAPattern();
+    Control<QCheckBox>(QStringLiteral("CheckBox1"))->setChecked(Original);
+    Control<QCheckBox>(QStringLiteral("CheckBox2"))->setChecked(Transformed);
+    const QString File = FFolder->filePath(QStringLiteral("quorlane.png"));
+    AnswerWith(File);
+    SaveWithCtrlS();
+    QCOMPARE(FAsked, 1);
+    QVERIFY(FMessages.isEmpty());
+
+    QImage Saved;
+    QVERIFY(Saved.load(File, "PNG"));
+    const QImage Expected = Shown();
+    QVERIFY(SamePixels(Saved, Expected));
+    const int Scale = static_cast<int>(FForm->devicePixelRatioF());
+    QCOMPARE(Saved.size(), Area()->Inside().size() * Scale);
+    // The bevel is not in the picture: its pixels are the points' coordinates, so the seed point
+    // (250, 250) of the original layer is the dot at (249, 249) to (250, 250).
+    QCOMPARE(Saved.pixel(249 * Scale, 249 * Scale) == qRgb(0, 0, 0), Original);
+    QCOMPARE(Saved.pixel(251 * Scale - 1, 251 * Scale - 1) == qRgb(0, 0, 0), Original);
+    // Every pixel is black or white; white where no layer draws.
+    const int Black = CountOf(Saved, qRgb(0, 0, 0));
+    QCOMPARE(Black + CountOf(Saved, qRgb(255, 255, 255)), Saved.width() * Saved.height());
+    QCOMPARE(Black > 0, Original || Transformed);
+    // A document places the picture at the size it has on the screen.
+    QCOMPARE(Saved.dotsPerMeterX(), qRound(96 / 0.0254 * Scale));
+    // Nothing but the picture is left in the folder.
+    QCOMPARE(Contents(FFolder->path()),
+        QStringList { "quorlane.png " + QString::number(QFileInfo(File).size()) });
+}
+
+void TPictureTest::copyPutsThePictureOnTheClipboard()
+{
+    MakeAPattern();
+    QClipboard* Clipboard = QGuiApplication::clipboard();
+    Clipboard->setText(QStringLiteral("before"));
+    QCOMPARE(Clipboard->text(), QStringLiteral("before"));
+
+    PressOnArea(Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), Area());
+    QTest::keyClick(Area(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(SamePixels(Clipboard->image(), Shown()));
+    QVERIFY(Clipboard->text().isEmpty());
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TPictureTest::theShortcutsLeaveTheCountBoxItsOwnCopy()
+{
+    MakeAPattern();
+    auto* Count = Control<QLineEdit>(QStringLiteral("EditAddPoints"));
+    QTest::mouseClick(Count, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), Count);
+    Count->selectAll();
+    QClipboard* Clipboard = QGuiApplication::clipboard();
+    Clipboard->clear();
+    QTest::keyClick(Count, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Clipboard->text(), QStringLiteral("400"));
+    QVERIFY(Clipboard->image().isNull());
+
+    // Ctrl+S saves from anywhere in the window, the count box too.
+    const QString File = FFolder->filePath(QStringLiteral("from-the-box.png"));
+    AnswerWith(File);
+    QTest::keyClick(Count, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FAsked, 1);
+    QCOMPARE(Count->text(), QStringLiteral("400"));
+    QImage Saved;
+    QVERIFY(Saved.load(File, "PNG"));
+    QVERIFY(SamePixels(Saved, Shown()));
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TPictureTest::theMenuOpensByMouseAndByKeys_data()
+{
+    QTest::addColumn<int>("Key"); // 0: a right click
+    QTest::addColumn<int>("Modifiers");
+    QTest::addColumn<bool>(
+        "ScreenReader"); // the area focused by its accessible action, not a click
+    QTest::newRow("right click") << 0 << 0 << false;
+    QTest::newRow("Menu key") << int(Qt::Key_Menu) << 0 << false;
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("a screen reader's focus, then Shift+F10")
+        << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+}
+
+void TPictureTest::theMenuOpensByMouseAndByKeys()
+{
+    QFETCH(int, Key);
+    QFETCH(int, Modifiers);
+    QFETCH(bool, ScreenReader);
+    MakeAPattern();
+    const auto Open = [&] {
+        if (Key == 0) {
+            PressOnArea(Qt::RightButton);
+            return;
+        }
+        if (ScreenReader) {
+            QAccessibleActionInterface* Actions
+                = QAccessible::queryAccessibleInterface(Area())->actionInterface();
+            QVERIFY(Actions != nullptr);
+            Actions->doAction(QAccessibleActionInterface::setFocusAction());
+        } else {
+            PressOnArea(Qt::LeftButton);
+        }
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(Key),
+            static_cast<Qt::KeyboardModifiers>(Modifiers));
+    };
+
+    // Elsewhere in the window the key is the control's own.
+    if (Key != 0) {
+        auto* Button = Control(QStringLiteral("ClearButton"));
+        Button->setFocus();
+        QTest::keyClick(
+            Button, static_cast<Qt::Key>(Key), static_cast<Qt::KeyboardModifiers>(Modifiers));
+        QCOMPARE(OpenMenu(), nullptr);
+    }
+
+    Open();
+    QCOMPARE(QApplication::focusWidget(), Area());
+    QMenu* Menu = OpenMenu();
+    QVERIFY(Menu != nullptr);
+    QAccessibleInterface* Items = QAccessible::queryAccessibleInterface(Menu);
+    QCOMPARE(Items->role(), QAccessible::PopupMenu);
+    QCOMPARE(Items->childCount(), 2);
+    QAccessibleInterface* Copy = Items->child(0);
+    QAccessibleInterface* Save = Items->child(1);
+    QCOMPARE(Copy->role(), QAccessible::MenuItem);
+    QCOMPARE(Copy->text(QAccessible::Name), QStringLiteral("Copy Picture"));
+    QCOMPARE(Save->text(QAccessible::Name), QStringLiteral("Save Picture…"));
+    QVERIFY(!Copy->state().disabled && !Save->state().disabled);
+    QCOMPARE(Save->text(QAccessible::Accelerator),
+        QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
+
+    // A screen reader presses "Copy Picture".
+    QClipboard* Clipboard = QGuiApplication::clipboard();
+    Clipboard->clear();
+    Copy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(SamePixels(Clipboard->image(), Shown()));
+    QTest::keyClick(Menu, Qt::Key_Escape);
+    QCOMPARE(OpenMenu(), nullptr);
+    // The offscreen platform leaves the closed menu the active window, where a window manager
+    // gives the activation back to the window.
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+
+    // The keyboard chooses "Save Picture…" by its underlined letter.
+    Open();
+    QCOMPARE(OpenMenu(), Menu);
+    const QString File = FFolder->filePath(QStringLiteral("menu.png"));
+    AnswerWith(File);
+    QTest::keyClick(Menu, Qt::Key_S);
+    QCOMPARE(FAsked, 1);
+    QCOMPARE(OpenMenu(), nullptr);
+    QImage Saved;
+    QVERIFY(Saved.load(File, "PNG"));
+    QVERIFY(SamePixels(Saved, Shown()));
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TPictureTest::theFileDialogProposesAPngInThePicturesFolder_data()
+{
+    QTest::addColumn<bool>("PicturesFolder");
+    QTest::addColumn<QString>("Typed"); // empty: Cancel
+    QTest::addColumn<QString>("Proposed"); // relative to the home folder
+    QTest::addColumn<QString>("Saved"); // relative to the home folder; empty: nothing
+    QTest::newRow("a pictures folder") << true << "slide"
+                                       << "Pictures/quorlane.png"
+                                       << "Pictures/slide.png";
+    QTest::newRow("no pictures folder") << false << "slide.png"
+                                        << "quorlane.png"
+                                        << "slide.png";
+    QTest::newRow("cancelled") << true << ""
+                               << "Pictures/quorlane.png"
+                               << "";
+}
+
+void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
+{
+    QFETCH(bool, PicturesFolder);
+    QFETCH(QString, Typed);
+    QFETCH(QString, Proposed);
+    QFETCH(QString, Saved);
+    MakeAPattern();
+    // A home of its own, without a desktop's folder settings. Qt's own dialog stands in for the
+    // desktop's, which a headless run does not have.
+    const QDir Home(FFolder->path());
+    const TEnvironmentVariable HomeVariable("HOME", Home.path().toLocal8Bit());
+    const TEnvironmentVariable Config("XDG_CONFIG_HOME", Home.filePath(".config").toLocal8Bit());
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    const auto Native
+        = qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); });
+    if (PicturesFolder)
+        QVERIFY(Home.mkdir(QStringLiteral("Pictures")));
+
+    const TFileDialogAnswer Answer(Typed);
+    SaveWithCtrlS();
+    QVERIFY(Answer.Seen());
+    const TFileDialogAnswer::TProposal& Seen = *Answer.Seen();
+    QCOMPARE(Seen.Title, QStringLiteral("Save Picture"));
+    QVERIFY(Seen.ForSaving);
+    QCOMPARE(Seen.Files, QStringList { Home.filePath(Proposed) });
+    QCOMPARE(Seen.Folder, QFileInfo(Home.filePath(Proposed)).absolutePath());
+    QCOMPARE(Seen.Filters, QStringList { QStringLiteral("PNG images (*.png)") });
+    QCOMPARE(Seen.Suffix, QStringLiteral("png"));
+    QVERIFY(FMessages.isEmpty());
+
+    QStringList Expected;
+    if (PicturesFolder)
+        Expected << QStringLiteral("Pictures folder");
+    if (!Saved.isEmpty()) {
+        QImage Picture;
+        QVERIFY(Picture.load(Home.filePath(Saved), "PNG"));
+        QVERIFY(SamePixels(Picture, Shown()));
+        Expected << Saved + ' ' + QString::number(QFileInfo(Home.filePath(Saved)).size());
+    }
+    QStringList Left = Contents(Home.path());
+    Left.removeIf([](const QString& AEntry) { return AEntry.startsWith(".config"); });
+    QCOMPARE(Left, Expected);
+}
+
+void TPictureTest::aTargetThatCannotBeWrittenIsReportedAndLeavesNothing_data()
+{
+    QTest::addColumn<QString>("Target"); // in the test's folder
+    QTest::addColumn<QString>("Reason");
+    QTest::addColumn<TObstacle>("Obstacle");
+    // The system's own words, in the language of the user's locale.
+    QTest::newRow("a folder that does not exist")
+        << "missing/quorlane.png" << qt_error_string(ENOENT) << TObstacle::None;
+    QTest::newRow("a folder that is a file")
+        << "notes.txt/quorlane.png" << qt_error_string(ENOTDIR) << TObstacle::None;
+    QTest::newRow("a folder in the file's place")
+        << "folder.png"
+        << "Filename refers to a directory" << TObstacle::None;
+    QTest::newRow("a folder without write permission")
+        << "locked/quorlane.png" << qt_error_string(EACCES) << TObstacle::ReadOnlyFolder;
+    QTest::newRow("no room for a new file")
+        << "quorlane.png" << qt_error_string(EFBIG) << TObstacle::SizeLimit;
+    QTest::newRow("no room to replace an older picture")
+        << "older.png" << qt_error_string(EFBIG) << TObstacle::SizeLimit;
+}
+
+void TPictureTest::aTargetThatCannotBeWrittenIsReportedAndLeavesNothing()
+{
+    QFETCH(QString, Target);
+    QFETCH(QString, Reason);
+    QFETCH(TObstacle, Obstacle);
+    MakeAPattern();
+    const QDir Folder(FFolder->path());
+    QFile Notes(Folder.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(Notes.open(QIODevice::WriteOnly) && Notes.write("notes") == 5);
+    Notes.close();
+    QVERIFY(Folder.mkpath(QStringLiteral("folder.png/inside")));
+    QFile Older(Folder.filePath(QStringLiteral("older.png")));
+    QVERIFY(Older.open(QIODevice::WriteOnly) && Older.write("older") == 5);
+    Older.close();
+    QVERIFY(Folder.mkdir(QStringLiteral("locked")));
+    QVERIFY(QFile::setPermissions(
+        Folder.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto Unlock = qScopeGuard([&] {
+        QFile::setPermissions(Folder.filePath(QStringLiteral("locked")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (Obstacle == TObstacle::ReadOnlyFolder && geteuid() == 0)
+        QSKIP("permissions do not stop the superuser");
+    const QStringList Before = Contents(Folder.path());
+
+    const QString File = Folder.filePath(Target);
+    AnswerWith(File);
+    {
+        // Small enough that the picture is cut short while it is written.
+        const auto Limit
+            = Obstacle == TObstacle::SizeLimit ? std::make_unique<TFileSizeLimit>(256) : nullptr;
+        QVERIFY(!Limit || Limit->IsSet());
+        SaveWithCtrlS();
+    }
+    QCOMPARE(FAsked, 1);
+    QCOMPARE(FMessages,
+        QStringList { QStringLiteral("Cannot save the picture to '%1': %2.")
+                          .arg(QDir::toNativeSeparators(File), Reason) });
+    QCOMPARE(Contents(Folder.path()), Before);
+    QFile Kept(Folder.filePath(QStringLiteral("older.png")));
+    QVERIFY(Kept.open(QIODevice::ReadOnly));
+    QCOMPARE(Kept.readAll(), QByteArray("older"));
+
+    // The program goes on: the next save works.
+    AnswerWith(Folder.filePath(QStringLiteral("next.png")));
+    SaveWithCtrlS();
+    QImage Saved;
+    QVERIFY(Saved.load(Folder.filePath(QStringLiteral("next.png")), "PNG"));
+    QVERIFY(SamePixels(Saved, Shown()));
+    QCOMPARE(FMessages.size(), 1);
+}
+
+void TPictureTest::anAreaWithoutSizeHasNoPicture()
+{
+    // The smallest window leaves the drawing area no inside: the column keeps its width.
+    FForm->resize(1, 1);
+    QTRY_VERIFY(Area()->Inside().isEmpty());
+    AnswerWith(FFolder->filePath(QStringLiteral("quorlane.png")));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    SaveWithCtrlS();
+    FForm->findChild<QAction*>(QStringLiteral("CopyPicture"))->trigger();
+    const QString Message = QStringLiteral("The drawing area has no size, so it has no picture.");
+    QCOMPARE(FMessages, QStringList({ Message, Message }));
+    // Refused before a name was asked for, and the clipboard keeps what it had.
+    QCOMPARE(FAsked, 0);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(Contents(FFolder->path()).isEmpty());
+}
+
+} // namespace quorlane
+
+int main(int AArgc, char** AArgv)
+{
+    return quorlane::testing::RunWindowTests<quorlane::TPictureTest>(AArgc, AArgv);
+}
+
+#include "PictureTest.moc"
