@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's command line: -h, --help and -? (the usage), --help-all (the usage with Qt's own
+// The program's command line: -h and --help (the usage), --help-all (the usage with Qt's own
 // options), -v and --version ("quorlane 1.0.0"), and nothing else: no other option, no argument.
 // Qt's standard options (-platform, -style, -reverse, -qwindowgeometry, ...) belong to the
 // application object, whose constructor takes them out of the arguments before these are parsed.
