@@ -19,6 +19,9 @@ void SetUp(QCommandLineParser& AParser)
     AParser.setApplicationDescription(QStringLiteral(
         "Shows the moiré of a random dot pattern laid over a rotated and shifted copy of "
         "itself.\nIt takes no arguments; --help-all lists Qt's own options too."));
+    // A word after one dash is one option, as Qt's own are (-platform, -style), so that a wrong
+    // one is named as typed rather than letter by letter.
+    AParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     AParser.addHelpOption();
     AParser.addVersionOption();
 }

@@ -102,6 +102,8 @@ void TCommandLineTest::runs_data()
         << Error(QStringLiteral("Unknown option 'bogus'."));
     QTest::newRow("-x beside -platform offscreen, no display") << QStringList{ "-platform", "offscreen", "-x" }
         << E::NoDisplay << 1 << Empty << Error(QStringLiteral("Unknown option 'x'."));
+    QTest::newRow("-style without its name") << QStringList{ "-style" } << E::Offscreen << 1 << Empty
+        << Error(QStringLiteral("Unknown option 'style'."));
     QTest::newRow("--version=2") << QStringList{ "--version=2" } << E::Offscreen << 1 << Empty
         << Error(QStringLiteral("Unexpected value after '--version'."));
     QTest::newRow("an argument") << QStringList{ "pattern.png" } << E::Offscreen << 1 << Empty
