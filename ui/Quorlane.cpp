@@ -1,11 +1,20 @@
-// The program's entry: the application object, its title, the main window, the message loop.
+// The program's entry: its name and version, the command line, the application object, its
+// title, the main window, the message loop.
 
 #include "Application.h"
+#include "CommandLine.h"
 #include "Main.h"
 
 int main(int AArgc, char** AArgv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("quorlane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORLANE_VERSION));
+    if (const std::optional<int> Status = quorlane::AnswerBeforeStart(AArgc, AArgv))
+        return *Status;
     quorlane::TApplication Application(AArgc, AArgv);
+    if (const std::optional<int> Status
+        = quorlane::ProcessCommandLine(QCoreApplication::arguments()))
+        return *Status;
     Application.SetTitle(QStringLiteral("Quorlane"));
     quorlane::TForm1 Form;
     Form.show();

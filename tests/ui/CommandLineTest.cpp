@@ -1,0 +1,169 @@
+// The program as a user starts it from a shell: the built binary run with a command line and an
+// environment, and what it prints, how it ends, and whether it opened its window.
+//
+// Every run logs the window's painting (qt.widgets.painting), so a window shows in its standard
+// error: a run that answers must end by itself and paint nothing; one that starts the window must
+// paint it, and is then ended by the test.
+
+#include <QObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+enum class TEnvironment {
+    Offscreen, // the headless platform, as the other tests have it
+    NoDisplay, // no platform, no X11 or Wayland display: a shell over ssh, a build machine
+    CLocale, // offscreen under LC_ALL=C, a locale without UTF-8 that Qt replaces with a warning
+};
+
+constexpr int KWindow = -1; // the expected outcome of a run that opens the window
+const QString KPainted = QStringLiteral("Painting and flushing");
+
+QString VersionLine()
+{
+    return QStringLiteral("^quorlane ")
+        + QRegularExpression::escape(QStringLiteral(QUORLANE_VERSION)) + QStringLiteral("\n$");
+}
+
+// The usage as --help and every error print it: the usage line, then the options.
+const QString KUsage
+    = QStringLiteral("Usage: \\S*quorlane \\[options\\]\n(.|\n)*-h, --help(.|\n)*-v, --version");
+
+QProcessEnvironment EnvironmentOf(TEnvironment AEnvironment)
+{
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(
+        QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
+    switch (AEnvironment) {
+    case TEnvironment::Offscreen:
+        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        break;
+    case TEnvironment::NoDisplay:
+        for (const char* Name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+            Environment.remove(QString::fromLatin1(Name));
+        break;
+    case TEnvironment::CLocale:
+        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        Environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        break;
+    }
+    return Environment;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TEnvironment)
+
+class TCommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runs_data();
+    void runs();
+};
+
+void TCommandLineTest::runs_data()
+{
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<TEnvironment>("Environment");
+    QTest::addColumn<int>("ExitCode");
+    QTest::addColumn<QString>("Stdout");
+    QTest::addColumn<QString>("Stderr");
+
+    using E = TEnvironment;
+    const QString Version = VersionLine();
+    const QString Usage = QLatin1Char('^') + KUsage;
+    const QString Empty = QStringLiteral("^$");
+    const QString Any;
+    auto Error = [](const QString& AMessage) {
+        return QStringLiteral("^(.|\n)*quorlane: ") + QRegularExpression::escape(AMessage)
+            + QLatin1Char('\n') + KUsage;
+    };
+
+    // clang-format off
+    QTest::newRow("--version") << QStringList{ "--version" } << E::Offscreen << 0 << Version << Any;
+    QTest::newRow("-v, no display") << QStringList{ "-v" } << E::NoDisplay << 0 << Version << Empty;
+    QTest::newRow("--version, LC_ALL=C") << QStringList{ "--version" } << E::CLocale << 0 << Version << Any;
+    QTest::newRow("--version beside an argument") << QStringList{ "--version", "x" } << E::Offscreen << 0 << Version << Any;
+    QTest::newRow("--help") << QStringList{ "--help" } << E::Offscreen << 0 << Usage << Any;
+    QTest::newRow("-h, no display") << QStringList{ "-h" } << E::NoDisplay << 0 << Usage << Empty;
+    QTest::newRow("--help-all lists Qt's options") << QStringList{ "--help-all" } << E::Offscreen << 0
+        << QStringLiteral("^Usage: (.|\n)*--platform <platformName(.|\n)*--reverse") << Any;
+    QTest::newRow("-platform offscreen --version, no display") << QStringList{ "-platform", "offscreen", "--version" }
+        << E::NoDisplay << 0 << Version << Any;
+    QTest::newRow("-style fusion -reverse --help") << QStringList{ "-style", "fusion", "-reverse", "--help" }
+        << E::Offscreen << 0 << Usage << Any;
+
+    QTest::newRow("--bogus") << QStringList{ "--bogus" } << E::Offscreen << 1 << Empty
+        << Error(QStringLiteral("Unknown option 'bogus'."));
+    QTest::newRow("--bogus, LC_ALL=C") << QStringList{ "--bogus" } << E::CLocale << 1 << Empty
+        << Error(QStringLiteral("Unknown option 'bogus'."));
+    QTest::newRow("-x beside -platform offscreen, no display") << QStringList{ "-platform", "offscreen", "-x" }
+        << E::NoDisplay << 1 << Empty << Error(QStringLiteral("Unknown option 'x'."));
+    QTest::newRow("-style without its name") << QStringList{ "-style" } << E::Offscreen << 1 << Empty
+        << Error(QStringLiteral("Unknown option 'style'."));
+    QTest::newRow("--version=2") << QStringList{ "--version=2" } << E::Offscreen << 1 << Empty
+        << Error(QStringLiteral("Unexpected value after '--version'."));
+    QTest::newRow("an argument") << QStringList{ "pattern.png" } << E::Offscreen << 1 << Empty
+        << Error(QStringLiteral("Unexpected argument 'pattern.png'."));
+    QTest::newRow("an argument in UTF-8, LC_ALL=C") << QStringList{ QStringLiteral("Moiré.png") } << E::CLocale << 1
+        << Empty << Error(QStringLiteral("Unexpected argument 'Moiré.png'."));
+    QTest::newRow("-- --version") << QStringList{ "--", "--version" } << E::Offscreen << 1 << Empty
+        << Error(QStringLiteral("Unexpected argument '--version'."));
+
+    QTest::newRow("no arguments") << QStringList{} << E::Offscreen << KWindow << Empty << Any;
+    QTest::newRow("--") << QStringList{ "--" } << E::Offscreen << KWindow << Empty << Any;
+    QTest::newRow("-platform offscreen, no display") << QStringList{ "-platform", "offscreen" } << E::NoDisplay
+        << KWindow << Empty << Any;
+    // clang-format on
+}
+
+void TCommandLineTest::runs()
+{
+    QFETCH(QStringList, Arguments);
+    QFETCH(TEnvironment, Environment);
+    QFETCH(int, ExitCode);
+    QFETCH(QString, Stdout);
+    QFETCH(QString, Stderr);
+
+    QProcess Process;
+    Process.setProcessEnvironment(EnvironmentOf(Environment));
+    Process.start(QStringLiteral(QUORLANE_BINARY), Arguments);
+    QVERIFY2(Process.waitForStarted(), qPrintable(Process.errorString()));
+
+    QString Out;
+    QString Err;
+    auto Read = [&] {
+        Out += QString::fromUtf8(Process.readAllStandardOutput());
+        Err += QString::fromUtf8(Process.readAllStandardError());
+    };
+    // Until the process ends or its window has painted: a window would keep it running.
+    const bool Settled = QTest::qWaitFor(
+        [&] {
+            Read();
+            return Process.state() == QProcess::NotRunning || Err.contains(KPainted);
+        },
+        30000);
+    const bool Ended = Process.state() == QProcess::NotRunning;
+    if (!Ended) {
+        Process.kill();
+        Process.waitForFinished();
+    }
+    Read();
+    QVERIFY2(Settled, qPrintable(QStringLiteral("neither ended nor painted:\n") + Err));
+    if (ExitCode == KWindow) {
+        QVERIFY2(Err.contains(KPainted), qPrintable(QStringLiteral("no window:\n") + Err));
+    } else {
+        QVERIFY2(Ended && !Err.contains(QStringLiteral("qt.widgets.painting")),
+            qPrintable(QStringLiteral("a window opened:\n") + Err));
+        QCOMPARE(Process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Process.exitCode(), ExitCode);
+    }
+    QVERIFY2(QRegularExpression(Stdout).match(Out).hasMatch(), qPrintable(Out));
+    QVERIFY2(QRegularExpression(Stderr).match(Err).hasMatch(), qPrintable(Err));
+}
+
+QTEST_GUILESS_MAIN(TCommandLineTest)
+#include "CommandLineTest.moc"
