@@ -29,8 +29,6 @@ class TApplication final : public QApplication {
 public:
     // Receives the text of the message box; replaceable so that tests read it instead of a box.
     using TErrorDisplay = std::function<void(const QString& AText)>;
-    // Runs first inside every guard; what it raises is taken as the guarded handler's error.
-    using THandlerProbe = std::function<void()>;
 
     TApplication(int& AArgc, char** AArgv);
 
@@ -71,10 +69,6 @@ public:
     // The display the program uses: a modal message box, with its own event loop.
     void ShowMessageBox(const QString& AText) const;
 
-    // Lets tests make a handler of any kind fail, even one that cannot fail by itself; the
-    // program sets none.
-    void SetHandlerProbe(THandlerProbe AProbe) { FHandlerProbe = std::move(AProbe); }
-
     // Runs the message loop until the last window closes.
     int Run() { return exec(); }
 
@@ -113,8 +107,6 @@ private:
     template <typename THandler> bool Run(THandler&& AHandler) noexcept
     {
         try {
-            if (FHandlerProbe)
-                FHandlerProbe();
             std::forward<THandler>(AHandler)();
             return true;
         } catch (...) {
@@ -127,7 +119,6 @@ private:
 
     QString FTitle;
     TErrorDisplay FErrorDisplay;
-    THandlerProbe FHandlerProbe;
     int FPaintDepth = 0;
     // Command handlers and message boxes active, each nested in the one before.
     int FCommandDepth = 0;
