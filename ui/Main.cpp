@@ -3,12 +3,13 @@
 #include "Application.h"
 #include "Checked.h"
 #include "Convert.h"
+#include "FormLoading.h"
 #include "Format.h"
 #include "Random.h"
+#include "ui_Main.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
@@ -30,32 +31,9 @@ std::int32_t Angle = 0;
 
 namespace {
 
-// The form was laid out for a window font whose text is 13 pixels high.
-constexpr int DesignTextHeight = 13;
-
 // "Add Random" looks at the clock and its progress once per batch of this many points, so that
 // the check costs nothing next to the adding itself.
 constexpr std::int32_t ProgressBatch = 4096;
-
-void ScaleGeometry(QWidget* AWidget, int AMultiplier, int ADivider)
-{
-    const QRect G = AWidget->geometry();
-    AWidget->setGeometry(G.x() * AMultiplier / ADivider, G.y() * AMultiplier / ADivider,
-        G.width() * AMultiplier / ADivider, G.height() * AMultiplier / ADivider);
-}
-
-// "MS Sans Serif" at 11 pixels, or the closest the system has: a condensed sans serif keeps the
-// captions within the boxes laid out for it.
-QFont WindowFont()
-{
-    QFont Font;
-    Font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-        QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans") });
-    Font.setStyleHint(QFont::SansSerif);
-    Font.setStretch(QFont::SemiCondensed);
-    Font.setPixelSize(11);
-    return Font;
-}
 
 // Keeps a widget and its children disabled while it lives; then the window's focus goes back
 // where it was.
@@ -93,32 +71,26 @@ void SetDrawingDefaults(TCanvas& ACanvas)
 
 void DrawOriginal(const TVector& AVector)
 {
-    AVector.Draw(Form1->PaintBox1->Canvas(), 0, 0, 0, 0, 0);
+    AVector.Draw(Form1->FUi->PaintBox1->Canvas(), 0, 0, 0, 0, 0);
 }
 
 void DrawTransformed(const TVector& AVector)
 {
-    AVector.Draw(Form1->PaintBox2->Canvas(), XShift, YShift, CenterX, CenterY, Angle);
+    AVector.Draw(Form1->FUi->PaintBox2->Canvas(), XShift, YShift, CenterX, CenterY, Angle);
 }
 
 TForm1::TForm1(QWidget* AParent)
     : QWidget(AParent)
+    , FUi(std::make_unique<Ui::TForm1>())
 {
-    setFont(WindowFont());
-    setupUi(this);
-    // Screen readers read a control's hint as its description.
-    for (QWidget* Control : Panel1->findChildren<QWidget*>())
-        if (!Control->toolTip().isEmpty())
-            Control->setAccessibleDescription(Control->toolTip());
+    LoadForm(*this, *FUi);
     move(203, 110);
-    ScaleToFont();
-    AutoSizeLabels();
-    Panel2->setAutoFillBackground(false);
-    QPalette White = Panel2->palette();
+    FUi->Panel2->setAutoFillBackground(false);
+    QPalette White = FUi->Panel2->palette();
     White.setColor(QPalette::Window, Qt::white);
-    Panel2->setPalette(White);
-    Panel2->SetClientAligned(PaintBox1);
-    Panel2->SetClientAligned(PaintBox2);
+    FUi->Panel2->setPalette(White);
+    FUi->Panel2->SetClientAligned(FUi->PaintBox1);
+    FUi->Panel2->SetClientAligned(FUi->PaintBox2);
     Form1 = this;
     ConnectHandlers();
     Application().Guard([this] { FormCreate(); });
@@ -130,31 +102,6 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-void TForm1::ScaleToFont()
-{
-    const int TextHeight = QFontMetrics(font()).height();
-    if (TextHeight == DesignTextHeight || TextHeight <= 0)
-        return;
-    // Positions and sizes grow or shrink with the text, as they were laid out for 13 pixels.
-    for (QWidget* Child : findChildren<QWidget*>())
-        ScaleGeometry(Child, TextHeight, DesignTextHeight);
-    Panel1->setFixedWidth(Panel1->width());
-    resize(width() * TextHeight / DesignTextHeight, height() * TextHeight / DesignTextHeight);
-}
-
-void TForm1::AutoSizeLabels()
-{
-    // A label is as wide as its caption; a right-justified one keeps its right edge.
-    for (QLabel* Label : Panel1->findChildren<QLabel*>()) {
-        const QRect Old = Label->geometry();
-        const QFontMetrics Metrics(Label->font());
-        const int Width = Metrics.horizontalAdvance(Label->text());
-        const int Left
-            = (Label->alignment() & Qt::AlignRight) ? Old.right() + 1 - Width : Old.left();
-        Label->setGeometry(Left, Old.top(), Width, Metrics.height());
-    }
-}
-
 template <typename TForm> auto TForm1::Guarded(void (TForm::*AHandler)())
 {
     return [this, AHandler] { Application().Guard([this, AHandler] { (this->*AHandler)(); }); };
@@ -162,33 +109,35 @@ template <typename TForm> auto TForm1::Guarded(void (TForm::*AHandler)())
 
 void TForm1::ConnectHandlers()
 {
-    connect(AddButton, &QPushButton::clicked, this, Guarded(&TForm1::AddButtonClick));
-    connect(ClearButton, &QPushButton::clicked, this, Guarded(&TForm1::ClearButtonClick));
+    connect(FUi->AddButton, &QPushButton::clicked, this, Guarded(&TForm1::AddButtonClick));
+    connect(FUi->ClearButton, &QPushButton::clicked, this, Guarded(&TForm1::ClearButtonClick));
     // A slider reports every step of the user's action and once more when the action ends.
-    connect(TrackBarAngle, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarAngleChange));
-    connect(TrackBarAngle, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarAngleChange));
-    connect(TrackBarX, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarXChange));
-    connect(TrackBarX, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarXChange));
-    connect(TrackBarY, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarYChange));
-    connect(TrackBarY, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarYChange));
-    connect(EditAngle, &TEdit::DblClick, this, Guarded(&TForm1::EditAngleDblClick));
-    connect(EditX, &TEdit::DblClick, this, Guarded(&TForm1::EditXDblClick));
-    connect(EditY, &TEdit::DblClick, this, Guarded(&TForm1::EditYDblClick));
+    connect(
+        FUi->TrackBarAngle, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarAngleChange));
+    connect(
+        FUi->TrackBarAngle, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarAngleChange));
+    connect(FUi->TrackBarX, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarXChange));
+    connect(FUi->TrackBarX, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarXChange));
+    connect(FUi->TrackBarY, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarYChange));
+    connect(FUi->TrackBarY, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarYChange));
+    connect(FUi->EditAngle, &TEdit::DblClick, this, Guarded(&TForm1::EditAngleDblClick));
+    connect(FUi->EditX, &TEdit::DblClick, this, Guarded(&TForm1::EditXDblClick));
+    connect(FUi->EditY, &TEdit::DblClick, this, Guarded(&TForm1::EditYDblClick));
     // Delete or Escape in a read-out is the keyboard's way to the same reset.
-    connect(EditAngle, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditAngleDblClick));
-    connect(EditX, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditXDblClick));
-    connect(EditY, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditYDblClick));
-    connect(CheckBox1, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox1Click));
-    connect(CheckBox2, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox2Click));
+    connect(FUi->EditAngle, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditAngleDblClick));
+    connect(FUi->EditX, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditXDblClick));
+    connect(FUi->EditY, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditYDblClick));
+    connect(FUi->CheckBox1, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox1Click));
+    connect(FUi->CheckBox2, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox2Click));
     // Paint boxes run their handler inside the guard themselves.
-    PaintBox1->SetOnPaint([this] { PaintBox1Paint(); });
-    PaintBox2->SetOnPaint([this] { PaintBox2Paint(); });
+    FUi->PaintBox1->SetOnPaint([this] { PaintBox1Paint(); });
+    FUi->PaintBox2->SetOnPaint([this] { PaintBox2Paint(); });
 }
 
 void TForm1::showEvent(QShowEvent* AEvent)
 {
     QWidget::showEvent(AEvent);
-    ClearButton->setFocus(Qt::ActiveWindowFocusReason);
+    FUi->ClearButton->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm1::closeEvent(QCloseEvent* AEvent)
@@ -207,8 +156,8 @@ void TForm1::FormCreate()
 {
     PointSet = std::make_unique<TPointSet>();
     // The paint box still has its size from the form: the window is not laid out yet.
-    const int Width = PaintBox1->width();
-    const int Height = PaintBox1->height();
+    const int Width = FUi->PaintBox1->width();
+    const int Height = FUi->PaintBox1->height();
     CenterX = Width / 2;
     CenterY = Height / 2;
     PointSet->Add({ static_cast<double>(CenterX), static_cast<double>(CenterY) });
@@ -220,24 +169,24 @@ void TForm1::FormCreate()
 void TForm1::UpdateStatistics()
 {
     const std::int32_t Count = PointSet->Count();
-    EditPoints->setText(QString::fromStdString(IntToStr(Count)));
+    FUi->EditPoints->setText(QString::fromStdString(IntToStr(Count)));
     const auto MinHeight = static_cast<std::int32_t>(std::ceil(std::log2(Count + 1.0)));
-    EditMinHeight->setText(QString::fromStdString(IntToStr(MinHeight)));
-    EditHeight->setText(QString::fromStdString(IntToStr(TreeHeight(PointSet.get()))));
+    FUi->EditMinHeight->setText(QString::fromStdString(IntToStr(MinHeight)));
+    FUi->EditHeight->setText(QString::fromStdString(IntToStr(TreeHeight(PointSet.get()))));
     // The separator is read at every refresh, so a change of the user's locale shows next time.
     const std::string Separator = QLocale().decimalPoint().toStdString();
-    EditAvgRootDist->setText(
+    FUi->EditAvgRootDist->setText(
         QString::fromStdString(FormatFixed2(AverageRootDistance(PointSet.get()), Separator)));
 }
 
 void TForm1::AddButtonClick()
 {
-    const std::int32_t Added = StrToInt(EditAddPoints->text().toStdString());
+    const std::int32_t Added = StrToInt(FUi->EditAddPoints->text().toStdString());
     if (Added < 0)
         throw TError("The number of points to add cannot be negative");
     const std::int32_t Target = CheckedAdd(Added, PointSet->Count());
-    const int Width = PaintBox1->width();
-    const int Height = PaintBox1->height();
+    const int Width = FUi->PaintBox1->width();
+    const int Height = FUi->PaintBox1->height();
     // Every point of an area without size is (0, 0): the count could never grow by more than one.
     if (Added > 0 && Width == 0 && Height == 0)
         throw TError("The drawing area has no size, so no points can be added");
@@ -246,8 +195,8 @@ void TForm1::AddButtonClick()
     if (FCloseRequested)
         return;
     UpdateStatistics();
-    PaintBox1->update();
-    PaintBox2->update();
+    FUi->PaintBox1->update();
+    FUi->PaintBox2->update();
 }
 
 // Adds random points until the set holds ATarget. Once that has taken longer than the progress
@@ -285,7 +234,7 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
                 QStringLiteral("Cancel"), 0, ATarget - Start, this);
             Progress->setWindowTitle(Application().Title());
             Progress->setMinimumDuration(0);
-            Disabled.emplace(*Panel1);
+            Disabled.emplace(*FUi->Panel1);
             Progress->show();
         }
         if (Progress) {
@@ -301,39 +250,39 @@ void TForm1::ClearButtonClick()
 {
     PointSet->Clear();
     UpdateStatistics();
-    PaintBox1->update();
-    PaintBox2->update();
+    FUi->PaintBox1->update();
+    FUi->PaintBox2->update();
 }
 
 void TForm1::TrackBarAngleChange()
 {
-    EditAngle->setText(QString::fromStdString(IntToStr(TrackBarAngle->value())));
-    PaintBox2->update();
+    FUi->EditAngle->setText(QString::fromStdString(IntToStr(FUi->TrackBarAngle->value())));
+    FUi->PaintBox2->update();
 }
 
 void TForm1::TrackBarXChange()
 {
-    EditX->setText(QString::fromStdString(IntToStr(TrackBarX->value())));
-    PaintBox2->update();
+    FUi->EditX->setText(QString::fromStdString(IntToStr(FUi->TrackBarX->value())));
+    FUi->PaintBox2->update();
 }
 
 void TForm1::TrackBarYChange()
 {
-    EditY->setText(QString::fromStdString(IntToStr(TrackBarY->value())));
-    PaintBox2->update();
+    FUi->EditY->setText(QString::fromStdString(IntToStr(FUi->TrackBarY->value())));
+    FUi->PaintBox2->update();
 }
 
 void TForm1::EditAngleDblClick()
 {
-    ResetSlider(*TrackBarAngle, &TForm1::TrackBarAngleChange);
+    ResetSlider(*FUi->TrackBarAngle, &TForm1::TrackBarAngleChange);
 }
 void TForm1::EditXDblClick()
 {
-    ResetSlider(*TrackBarX, &TForm1::TrackBarXChange);
+    ResetSlider(*FUi->TrackBarX, &TForm1::TrackBarXChange);
 }
 void TForm1::EditYDblClick()
 {
-    ResetSlider(*TrackBarY, &TForm1::TrackBarYChange);
+    ResetSlider(*FUi->TrackBarY, &TForm1::TrackBarYChange);
 }
 
 void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
@@ -350,31 +299,31 @@ void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
 
 void TForm1::CheckBox1Click()
 {
-    PaintBox1->setVisible(CheckBox1->isChecked());
+    FUi->PaintBox1->setVisible(FUi->CheckBox1->isChecked());
 }
 void TForm1::CheckBox2Click()
 {
-    PaintBox2->setVisible(CheckBox2->isChecked());
+    FUi->PaintBox2->setVisible(FUi->CheckBox2->isChecked());
 }
 
 void TForm1::PaintBox1Paint()
 {
-    if (!CheckBox1->isChecked())
+    if (!FUi->CheckBox1->isChecked())
         return;
-    SetDrawingDefaults(PaintBox1->Canvas());
+    SetDrawingDefaults(FUi->PaintBox1->Canvas());
     PointSet->Visit(DrawOriginal);
 }
 
 void TForm1::PaintBox2Paint()
 {
-    if (!CheckBox2->isChecked())
+    if (!FUi->CheckBox2->isChecked())
         return;
-    SetDrawingDefaults(PaintBox2->Canvas());
-    XShift = TrackBarX->value();
-    YShift = TrackBarY->value();
-    CenterX = PaintBox2->width() / 2;
-    CenterY = PaintBox2->height() / 2;
-    Angle = TrackBarAngle->value();
+    SetDrawingDefaults(FUi->PaintBox2->Canvas());
+    XShift = FUi->TrackBarX->value();
+    YShift = FUi->TrackBarY->value();
+    CenterX = FUi->PaintBox2->width() / 2;
+    CenterY = FUi->PaintBox2->height() / 2;
+    Angle = FUi->TrackBarAngle->value();
     PointSet->Visit(DrawTransformed);
 }
 

@@ -2,8 +2,9 @@
 
 // The main window: a drawing area on the left that shows the point set twice (the original layer
 // and, over it, the layer turned about the area's centre and shifted), and a column of commands,
-// sliders and tree statistics on the right. The layout is the form Main.ui; this class wires the
-// controls to their handlers and holds the window's behaviour.
+// sliders and tree statistics on the right. The layout is the form Main.ui, loaded and scaled to
+// the font by the platform's form loading; this class wires the controls to their handlers and
+// holds the window's behaviour.
 //
 // The module-level state below is shared with the two visit actions, which take the point alone.
 //
@@ -13,12 +14,18 @@
 // closes once the add is over.
 
 #include "PointSets.h"
-#include "ui_Main.h"
 
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
+
+class QSlider;
+
+// The form generated from Main.ui; only this window's source sees its members.
+namespace Ui {
+class TForm1;
+}
 
 namespace quorlane {
 
@@ -40,7 +47,7 @@ extern std::int32_t Angle;
 void DrawOriginal(const TVector& AVector);
 void DrawTransformed(const TVector& AVector);
 
-class TForm1 final : public QWidget, private Ui::TForm1 {
+class TForm1 final : public QWidget {
     Q_OBJECT
 
 public:
@@ -56,8 +63,6 @@ private:
     friend void DrawOriginal(const TVector& AVector);
     friend void DrawTransformed(const TVector& AVector);
 
-    void ScaleToFont();
-    void AutoSizeLabels();
     void ConnectHandlers();
 
     // A slot that runs AHandler inside the application's guard.
@@ -84,6 +89,7 @@ private:
     void showEvent(QShowEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
 
+    std::unique_ptr<Ui::TForm1> FUi;
     std::chrono::milliseconds FProgressDelay { 500 };
     // An add is running; a close that comes now ends it first.
     bool FAdding = false;
