@@ -36,14 +36,14 @@ public:
     void SetTitle(const QString& ATitle) { FTitle = ATitle; }
 
     // Runs the command handler AHandler unless a command or a message box is active; returns
-    // whether it ran to its end. An error that left it has been handed to the display, which the
-    // command still holds.
+    // whether it ran to its end. An error that left it has been shown by the time Guard returns,
+    // and while its box is up the command still counts as active.
     template <typename THandler> bool Guard(THandler&& AHandler) noexcept
     {
         if (FCommandDepth > 0)
             return false;
         const TCommandScope Command(*this);
-        return Run(std::forward<THandler>(AHandler));
+        return RunGuarded(std::forward<THandler>(AHandler));
     }
 
     // Runs the paint handler AHandler, also during a command; returns whether it ran to its end.
@@ -51,7 +51,7 @@ public:
     template <typename THandler> bool GuardPaint(THandler&& AHandler) noexcept
     {
         const TPaintScope Painting(*this);
-        return Run(std::forward<THandler>(AHandler));
+        return RunGuarded(std::forward<THandler>(AHandler));
     }
 
     // Shows the error (or queues it, while painting) through the error display.
@@ -104,7 +104,7 @@ private:
         { }
     };
 
-    template <typename THandler> bool Run(THandler&& AHandler) noexcept
+    template <typename THandler> bool RunGuarded(THandler&& AHandler) noexcept
     {
         try {
             std::forward<THandler>(AHandler)();
