@@ -3,15 +3,16 @@
 #include "Application.h"
 #include "Checked.h"
 #include "Convert.h"
+#include "FormLoading.h"
 #include "Format.h"
 #include "Picture.h"
 #include "Random.h"
+#include "ui_Main.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
@@ -35,32 +36,9 @@ std::int32_t Angle = 0;
 
 namespace {
 
-// The form was laid out for a window font whose text is 13 pixels high.
-constexpr int DesignTextHeight = 13;
-
 // "Add Random" looks at the clock and its progress once per batch of this many points, so that
 // the check costs nothing next to the adding itself.
 constexpr std::int32_t ProgressBatch = 4096;
-
-void ScaleGeometry(QWidget* AWidget, int AMultiplier, int ADivider)
-{
-    const QRect G = AWidget->geometry();
-    AWidget->setGeometry(G.x() * AMultiplier / ADivider, G.y() * AMultiplier / ADivider,
-        G.width() * AMultiplier / ADivider, G.height() * AMultiplier / ADivider);
-}
-
-// "MS Sans Serif" at 11 pixels, or the closest the system has: a condensed sans serif keeps the
-// captions within the boxes laid out for it.
-QFont WindowFont()
-{
-    QFont Font;
-    Font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-        QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans") });
-    Font.setStyleHint(QFont::SansSerif);
-    Font.setStretch(QFont::SemiCondensed);
-    Font.setPixelSize(11);
-    return Font;
-}
 
 // Keeps a widget and its children disabled while it lives; then the window's focus goes back
 // where it was.
@@ -98,36 +76,30 @@ void SetDrawingDefaults(TCanvas& ACanvas)
 
 void DrawOriginal(const TVector& AVector)
 {
-    AVector.Draw(Form1->PaintBox1->Canvas(), 0, 0, 0, 0, 0);
+    AVector.Draw(Form1->FUi->PaintBox1->Canvas(), 0, 0, 0, 0, 0);
 }
 
 void DrawTransformed(const TVector& AVector)
 {
-    AVector.Draw(Form1->PaintBox2->Canvas(), XShift, YShift, CenterX, CenterY, Angle);
+    AVector.Draw(Form1->FUi->PaintBox2->Canvas(), XShift, YShift, CenterX, CenterY, Angle);
 }
 
 TForm1::TForm1(QWidget* AParent)
     : QWidget(AParent)
+    , FUi(std::make_unique<Ui::TForm1>())
     , FFileNameQuery([this] {
         return AskPictureFileName(
             this, QStringLiteral("Save Picture"), QStringLiteral("quorlane.png"));
     })
 {
-    setFont(WindowFont());
-    setupUi(this);
-    // Screen readers read a control's hint as its description.
-    for (QWidget* Control : Panel1->findChildren<QWidget*>())
-        if (!Control->toolTip().isEmpty())
-            Control->setAccessibleDescription(Control->toolTip());
+    LoadForm(*this, *FUi);
     move(203, 110);
-    ScaleToFont();
-    AutoSizeLabels();
-    Panel2->setAutoFillBackground(false);
-    QPalette White = Panel2->palette();
+    FUi->Panel2->setAutoFillBackground(false);
+    QPalette White = FUi->Panel2->palette();
     White.setColor(QPalette::Window, Qt::white);
-    Panel2->setPalette(White);
-    Panel2->SetClientAligned(PaintBox1);
-    Panel2->SetClientAligned(PaintBox2);
+    FUi->Panel2->setPalette(White);
+    FUi->Panel2->SetClientAligned(FUi->PaintBox1);
+    FUi->Panel2->SetClientAligned(FUi->PaintBox2);
     Form1 = this;
     CreatePictureMenu();
     ConnectHandlers();
@@ -140,37 +112,12 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-void TForm1::ScaleToFont()
-{
-    const int TextHeight = QFontMetrics(font()).height();
-    if (TextHeight == DesignTextHeight || TextHeight <= 0)
-        return;
-    // Positions and sizes grow or shrink with the text, as they were laid out for 13 pixels.
-    for (QWidget* Child : findChildren<QWidget*>())
-        ScaleGeometry(Child, TextHeight, DesignTextHeight);
-    Panel1->setFixedWidth(Panel1->width());
-    resize(width() * TextHeight / DesignTextHeight, height() * TextHeight / DesignTextHeight);
-}
-
-void TForm1::AutoSizeLabels()
-{
-    // A label is as wide as its caption; a right-justified one keeps its right edge.
-    for (QLabel* Label : Panel1->findChildren<QLabel*>()) {
-        const QRect Old = Label->geometry();
-        const QFontMetrics Metrics(Label->font());
-        const int Width = Metrics.horizontalAdvance(Label->text());
-        const int Left
-            = (Label->alignment() & Qt::AlignRight) ? Old.right() + 1 - Width : Old.left();
-        Label->setGeometry(Left, Old.top(), Width, Metrics.height());
-    }
-}
-
 // The drawing area's menu. The area takes the focus by click only, so that Tab runs through the
 // controls alone; with the focus there, the Menu key opens the menu and Ctrl+C copies the picture.
 void TForm1::CreatePictureMenu()
 {
-    Panel2->setFocusPolicy(Qt::ClickFocus);
-    Panel2->setContextMenuPolicy(Qt::CustomContextMenu);
+    FUi->Panel2->setFocusPolicy(Qt::ClickFocus);
+    FUi->Panel2->setContextMenuPolicy(Qt::CustomContextMenu);
     FPictureMenu = new QMenu(this);
     FPictureMenu->setObjectName(QStringLiteral("PictureMenu"));
     FCopyPicture = FPictureMenu->addAction(QStringLiteral("&Copy Picture"));
@@ -178,19 +125,19 @@ void TForm1::CreatePictureMenu()
     // Only while the area has the focus: in a box, Ctrl+C copies the box's text.
     FCopyPicture->setShortcuts(QKeySequence::Copy);
     FCopyPicture->setShortcutContext(Qt::WidgetShortcut);
-    Panel2->addAction(FCopyPicture);
+    FUi->Panel2->addAction(FCopyPicture);
     FSavePicture = FPictureMenu->addAction(QStringLiteral("&Save Picture…"));
     FSavePicture->setObjectName(QStringLiteral("SavePicture"));
     FSavePicture->setShortcuts(QKeySequence::Save);
     FSavePicture->setShortcutContext(Qt::WindowShortcut);
     addAction(FSavePicture);
     // Not every platform turns the Menu key into a request for the menu, and none turns Shift+F10.
-    FPictureMenuKey = new QAction(Panel2);
+    FPictureMenuKey = new QAction(FUi->Panel2);
     FPictureMenuKey->setObjectName(QStringLiteral("PictureMenuKey"));
     FPictureMenuKey->setShortcuts(
         { QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10) });
     FPictureMenuKey->setShortcutContext(Qt::WidgetShortcut);
-    Panel2->addAction(FPictureMenuKey);
+    FUi->Panel2->addAction(FPictureMenuKey);
 }
 
 template <typename TForm, typename... TArgs> auto TForm1::Guarded(void (TForm::*AHandler)(TArgs...))
@@ -202,43 +149,46 @@ template <typename TForm, typename... TArgs> auto TForm1::Guarded(void (TForm::*
 
 void TForm1::ConnectHandlers()
 {
-    connect(AddButton, &QPushButton::clicked, this, Guarded(&TForm1::AddButtonClick));
-    connect(ClearButton, &QPushButton::clicked, this, Guarded(&TForm1::ClearButtonClick));
+    connect(FUi->AddButton, &QPushButton::clicked, this, Guarded(&TForm1::AddButtonClick));
+    connect(FUi->ClearButton, &QPushButton::clicked, this, Guarded(&TForm1::ClearButtonClick));
     // A slider reports every step of the user's action and once more when the action ends.
-    connect(TrackBarAngle, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarAngleChange));
-    connect(TrackBarAngle, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarAngleChange));
-    connect(TrackBarX, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarXChange));
-    connect(TrackBarX, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarXChange));
-    connect(TrackBarY, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarYChange));
-    connect(TrackBarY, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarYChange));
-    connect(EditAngle, &TEdit::DblClick, this, Guarded(&TForm1::EditAngleDblClick));
-    connect(EditX, &TEdit::DblClick, this, Guarded(&TForm1::EditXDblClick));
-    connect(EditY, &TEdit::DblClick, this, Guarded(&TForm1::EditYDblClick));
-    // Delete or Escape in a read-out is the keyboard's way to the same reset.
-    connect(EditAngle, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditAngleDblClick));
-    connect(EditX, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditXDblClick));
-    connect(EditY, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditYDblClick));
-    connect(CheckBox1, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox1Click));
-    connect(CheckBox2, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox2Click));
     connect(
-        Panel2, &QWidget::customContextMenuRequested, this, Guarded(&TForm1::Panel2ContextPopup));
+        FUi->TrackBarAngle, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarAngleChange));
+    connect(
+        FUi->TrackBarAngle, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarAngleChange));
+    connect(FUi->TrackBarX, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarXChange));
+    connect(FUi->TrackBarX, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarXChange));
+    connect(FUi->TrackBarY, &QSlider::valueChanged, this, Guarded(&TForm1::TrackBarYChange));
+    connect(FUi->TrackBarY, &QSlider::sliderReleased, this, Guarded(&TForm1::TrackBarYChange));
+    connect(FUi->EditAngle, &TEdit::DblClick, this, Guarded(&TForm1::EditAngleDblClick));
+    connect(FUi->EditX, &TEdit::DblClick, this, Guarded(&TForm1::EditXDblClick));
+    connect(FUi->EditY, &TEdit::DblClick, this, Guarded(&TForm1::EditYDblClick));
+    // Delete or Escape in a read-out is the keyboard's way to the same reset.
+    connect(FUi->EditAngle, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditAngleDblClick));
+    connect(FUi->EditX, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditXDblClick));
+    connect(FUi->EditY, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditYDblClick));
+    connect(FUi->CheckBox1, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox1Click));
+    connect(FUi->CheckBox2, &QCheckBox::toggled, this, Guarded(&TForm1::CheckBox2Click));
+    connect(FUi->Panel2, &QWidget::customContextMenuRequested, this,
+        Guarded(&TForm1::Panel2ContextPopup));
     // The keys ask for the menu as the platform's own Menu key does: at the area's centre.
-    connect(FPictureMenuKey, &QAction::triggered, Panel2, [this] {
-        const QPoint Centre = Panel2->Inside().center();
-        QContextMenuEvent Request(QContextMenuEvent::Keyboard, Centre, Panel2->mapToGlobal(Centre));
-        QCoreApplication::sendEvent(Panel2, &Request);
+    connect(FPictureMenuKey, &QAction::triggered, FUi->Panel2, [this] {
+        const QPoint Centre = FUi->Panel2->Inside().center();
+        QContextMenuEvent Request(
+            QContextMenuEvent::Keyboard, Centre, FUi->Panel2->mapToGlobal(Centre));
+        QCoreApplication::sendEvent(FUi->Panel2, &Request);
     });
     connect(FCopyPicture, &QAction::triggered, this, Guarded(&TForm1::CopyPictureClick));
     connect(FSavePicture, &QAction::triggered, this, Guarded(&TForm1::SavePictureClick));
     // Paint boxes run their handler inside the guard themselves.
-    PaintBox1->SetOnPaint([this] { PaintBox1Paint(); });
-    PaintBox2->SetOnPaint([this] { PaintBox2Paint(); });
+    FUi->PaintBox1->SetOnPaint([this] { PaintBox1Paint(); });
+    FUi->PaintBox2->SetOnPaint([this] { PaintBox2Paint(); });
 }
 
 void TForm1::showEvent(QShowEvent* AEvent)
 {
     QWidget::showEvent(AEvent);
-    ClearButton->setFocus(Qt::ActiveWindowFocusReason);
+    FUi->ClearButton->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm1::closeEvent(QCloseEvent* AEvent)
@@ -257,8 +207,8 @@ void TForm1::FormCreate()
 {
     PointSet = std::make_unique<TPointSet>();
     // The paint box still has its size from the form: the window is not laid out yet.
-    const int Width = PaintBox1->width();
-    const int Height = PaintBox1->height();
+    const int Width = FUi->PaintBox1->width();
+    const int Height = FUi->PaintBox1->height();
     CenterX = Width / 2;
     CenterY = Height / 2;
     PointSet->Add({ static_cast<double>(CenterX), static_cast<double>(CenterY) });
@@ -270,24 +220,24 @@ void TForm1::FormCreate()
 void TForm1::UpdateStatistics()
 {
     const std::int32_t Count = PointSet->Count();
-    EditPoints->setText(QString::fromStdString(IntToStr(Count)));
+    FUi->EditPoints->setText(QString::fromStdString(IntToStr(Count)));
     const auto MinHeight = static_cast<std::int32_t>(std::ceil(std::log2(Count + 1.0)));
-    EditMinHeight->setText(QString::fromStdString(IntToStr(MinHeight)));
-    EditHeight->setText(QString::fromStdString(IntToStr(TreeHeight(PointSet.get()))));
+    FUi->EditMinHeight->setText(QString::fromStdString(IntToStr(MinHeight)));
+    FUi->EditHeight->setText(QString::fromStdString(IntToStr(TreeHeight(PointSet.get()))));
     // The separator is read at every refresh, so a change of the user's locale shows next time.
     const std::string Separator = QLocale().decimalPoint().toStdString();
-    EditAvgRootDist->setText(
+    FUi->EditAvgRootDist->setText(
         QString::fromStdString(FormatFixed2(AverageRootDistance(PointSet.get()), Separator)));
 }
 
 void TForm1::AddButtonClick()
 {
-    const std::int32_t Added = StrToInt(EditAddPoints->text().toStdString());
+    const std::int32_t Added = StrToInt(FUi->EditAddPoints->text().toStdString());
     if (Added < 0)
         throw TError("The number of points to add cannot be negative");
     const std::int32_t Target = CheckedAdd(Added, PointSet->Count());
-    const int Width = PaintBox1->width();
-    const int Height = PaintBox1->height();
+    const int Width = FUi->PaintBox1->width();
+    const int Height = FUi->PaintBox1->height();
     // Every point of an area without size is (0, 0): the count could never grow by more than one.
     if (Added > 0 && Width == 0 && Height == 0)
         throw TError("The drawing area has no size, so no points can be added");
@@ -296,8 +246,8 @@ void TForm1::AddButtonClick()
     if (FCloseRequested)
         return;
     UpdateStatistics();
-    PaintBox1->update();
-    PaintBox2->update();
+    FUi->PaintBox1->update();
+    FUi->PaintBox2->update();
 }
 
 // Adds random points until the set holds ATarget. Once that has taken longer than the progress
@@ -335,7 +285,7 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
                 QStringLiteral("Cancel"), 0, ATarget - Start, this);
             Progress->setWindowTitle(Application().Title());
             Progress->setMinimumDuration(0);
-            Disabled.emplace(*Panel1);
+            Disabled.emplace(*FUi->Panel1);
             Progress->show();
         }
         if (Progress) {
@@ -351,39 +301,39 @@ void TForm1::ClearButtonClick()
 {
     PointSet->Clear();
     UpdateStatistics();
-    PaintBox1->update();
-    PaintBox2->update();
+    FUi->PaintBox1->update();
+    FUi->PaintBox2->update();
 }
 
 void TForm1::TrackBarAngleChange()
 {
-    EditAngle->setText(QString::fromStdString(IntToStr(TrackBarAngle->value())));
-    PaintBox2->update();
+    FUi->EditAngle->setText(QString::fromStdString(IntToStr(FUi->TrackBarAngle->value())));
+    FUi->PaintBox2->update();
 }
 
 void TForm1::TrackBarXChange()
 {
-    EditX->setText(QString::fromStdString(IntToStr(TrackBarX->value())));
-    PaintBox2->update();
+    FUi->EditX->setText(QString::fromStdString(IntToStr(FUi->TrackBarX->value())));
+    FUi->PaintBox2->update();
 }
 
 void TForm1::TrackBarYChange()
 {
-    EditY->setText(QString::fromStdString(IntToStr(TrackBarY->value())));
-    PaintBox2->update();
+    FUi->EditY->setText(QString::fromStdString(IntToStr(FUi->TrackBarY->value())));
+    FUi->PaintBox2->update();
 }
 
 void TForm1::EditAngleDblClick()
 {
-    ResetSlider(*TrackBarAngle, &TForm1::TrackBarAngleChange);
+    ResetSlider(*FUi->TrackBarAngle, &TForm1::TrackBarAngleChange);
 }
 void TForm1::EditXDblClick()
 {
-    ResetSlider(*TrackBarX, &TForm1::TrackBarXChange);
+    ResetSlider(*FUi->TrackBarX, &TForm1::TrackBarXChange);
 }
 void TForm1::EditYDblClick()
 {
-    ResetSlider(*TrackBarY, &TForm1::TrackBarYChange);
+    ResetSlider(*FUi->TrackBarY, &TForm1::TrackBarYChange);
 }
 
 void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
@@ -400,31 +350,31 @@ void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
 
 void TForm1::CheckBox1Click()
 {
-    PaintBox1->setVisible(CheckBox1->isChecked());
+    FUi->PaintBox1->setVisible(FUi->CheckBox1->isChecked());
 }
 void TForm1::CheckBox2Click()
 {
-    PaintBox2->setVisible(CheckBox2->isChecked());
+    FUi->PaintBox2->setVisible(FUi->CheckBox2->isChecked());
 }
 
 void TForm1::PaintBox1Paint()
 {
-    if (!CheckBox1->isChecked())
+    if (!FUi->CheckBox1->isChecked())
         return;
-    SetDrawingDefaults(PaintBox1->Canvas());
+    SetDrawingDefaults(FUi->PaintBox1->Canvas());
     PointSet->Visit(DrawOriginal);
 }
 
 void TForm1::PaintBox2Paint()
 {
-    if (!CheckBox2->isChecked())
+    if (!FUi->CheckBox2->isChecked())
         return;
-    SetDrawingDefaults(PaintBox2->Canvas());
-    XShift = TrackBarX->value();
-    YShift = TrackBarY->value();
-    CenterX = PaintBox2->width() / 2;
-    CenterY = PaintBox2->height() / 2;
-    Angle = TrackBarAngle->value();
+    SetDrawingDefaults(FUi->PaintBox2->Canvas());
+    XShift = FUi->TrackBarX->value();
+    YShift = FUi->TrackBarY->value();
+    CenterX = FUi->PaintBox2->width() / 2;
+    CenterY = FUi->PaintBox2->height() / 2;
+    Angle = FUi->TrackBarAngle->value();
     PointSet->Visit(DrawTransformed);
 }
 
@@ -432,17 +382,17 @@ void TForm1::Panel2ContextPopup(const QPoint& APosition)
 {
     // Where the platform also sends the Menu key as a request, the key asks twice.
     if (!FPictureMenu->isVisible())
-        FPictureMenu->popup(Panel2->mapToGlobal(APosition));
+        FPictureMenu->popup(FUi->Panel2->mapToGlobal(APosition));
 }
 
 QImage TForm1::Picture()
 {
-    const QRect Inside = Panel2->Inside();
+    const QRect Inside = FUi->Panel2->Inside();
     if (Inside.isEmpty())
         throw TError("The drawing area has no size, so it has no picture");
     // The bevel is the panel's border, not part of the picture: without it the picture's pixels
     // are the points' own coordinates.
-    return GrabPicture(*Panel2, Inside);
+    return GrabPicture(*FUi->Panel2, Inside);
 }
 
 void TForm1::CopyPictureClick()

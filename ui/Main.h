@@ -2,10 +2,11 @@
 
 // The main window: a drawing area on the left that shows the point set twice (the original layer
 // and, over it, the layer turned about the area's centre and shifted), and a column of commands,
-// sliders and tree statistics on the right. The layout is the form Main.ui; this class wires the
-// controls to their handlers and holds the window's behaviour. The drawing area has a menu of its
-// own (right click, the Menu key or Shift+F10) that copies its picture or saves it as PNG; Ctrl+S
-// saves from anywhere in the window.
+// sliders and tree statistics on the right. The layout is the form Main.ui, loaded and scaled to
+// the font by the platform's form loading; this class wires the controls to their handlers and
+// holds the window's behaviour. The drawing area has a menu of its own (right click, the Menu key
+// or Shift+F10) that copies its picture or saves it as PNG; Ctrl+S saves from anywhere in the
+// window.
 //
 // The module-level state below is shared with the two visit actions, which take the point alone.
 //
@@ -15,7 +16,6 @@
 // closes once the add is over.
 
 #include "PointSets.h"
-#include "ui_Main.h"
 
 #include <QWidget>
 
@@ -26,6 +26,12 @@
 class QAction;
 class QImage;
 class QMenu;
+class QSlider;
+
+// The form generated from Main.ui; only this window's source sees its members.
+namespace Ui {
+class TForm1;
+}
 
 namespace quorlane {
 
@@ -47,7 +53,7 @@ extern std::int32_t Angle;
 void DrawOriginal(const TVector& AVector);
 void DrawTransformed(const TVector& AVector);
 
-class TForm1 final : public QWidget, private Ui::TForm1 {
+class TForm1 final : public QWidget {
     Q_OBJECT
 
 public:
@@ -68,8 +74,6 @@ private:
     friend void DrawOriginal(const TVector& AVector);
     friend void DrawTransformed(const TVector& AVector);
 
-    void ScaleToFont();
-    void AutoSizeLabels();
     void CreatePictureMenu();
     void ConnectHandlers();
 
@@ -102,6 +106,7 @@ private:
     void showEvent(QShowEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
 
+    std::unique_ptr<Ui::TForm1> FUi;
     std::chrono::milliseconds FProgressDelay { 500 };
     // An add is running; a close that comes now ends it first.
     bool FAdding = false;

@@ -35,8 +35,6 @@ public:
     // Receives the text of the message box; replaceable so that tests read it instead of a box.
     // An empty display is the message box itself.
     using TErrorDisplay = std::function<void(const QString& AText)>;
-    // Runs first inside every guard; what it raises is taken as the guarded handler's error.
-    using THandlerProbe = std::function<void()>;
 
     TApplication(int& AArgc, char** AArgv);
 
@@ -44,14 +42,14 @@ public:
     void SetTitle(const QString& ATitle) { FTitle = ATitle; }
 
     // Runs the command handler AHandler unless a command or a message box is active; returns
-    // whether it ran to its end. An error that left it has been handed to the display, which the
-    // command still holds.
+    // whether it ran to its end. An error that left it has been shown by the time Guard returns,
+    // and while its box is up the command still counts as active.
     template <typename THandler> bool Guard(THandler&& AHandler) noexcept
     {
         if (FCommandDepth > 0)
             return false;
         const TCommandScope Command(*this);
-        return Run(std::forward<THandler>(AHandler));
+        return RunGuarded(std::forward<THandler>(AHandler));
     }
 
     // Runs the paint handler AHandler, also during a command; returns whether it ran to its end.
@@ -59,7 +57,7 @@ public:
     template <typename THandler> bool GuardPaint(THandler&& AHandler) noexcept
     {
         const TPaintScope Painting(*this);
-        return Run(std::forward<THandler>(AHandler));
+        return RunGuarded(std::forward<THandler>(AHandler));
     }
 
     // Shows the error (or queues it, while painting) through the error display.
@@ -87,10 +85,6 @@ public:
 
     // The display the program uses: a modal message box, with its own event loop.
     void ShowMessageBox(const QString& AText) const;
-
-    // Lets tests make a handler of any kind fail, even one that cannot fail by itself; the
-    // program sets none.
-    void SetHandlerProbe(THandlerProbe AProbe) { FHandlerProbe = std::move(AProbe); }
 
     // Runs the message loop until the last window closes.
     int Run() { return exec(); }
@@ -127,11 +121,9 @@ private:
         { }
     };
 
-    template <typename THandler> bool Run(THandler&& AHandler) noexcept
+    template <typename THandler> bool RunGuarded(THandler&& AHandler) noexcept
     {
         try {
-            if (FHandlerProbe)
-                FHandlerProbe();
             std::forward<THandler>(AHandler)();
             return true;
         } catch (...) {
@@ -144,7 +136,6 @@ private:
 
     QString FTitle;
     TErrorDisplay FErrorDisplay;
-    THandlerProbe FHandlerProbe;
     int FPaintDepth = 0;
     // Command handlers and message boxes active, each nested in the one before.
     int FCommandDepth = 0;

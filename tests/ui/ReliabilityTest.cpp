@@ -1,7 +1,10 @@
 // The main window when things go wrong or take long: every kind of handler failing, a paint that
 // fails, memory running out, and an add long enough to show its progress. Faults come from real
-// causes where the program has one (a small memory budget, a point beyond the pixel range) and
-// from the application's handler probe where it has none.
+// causes where the program has one (a small memory budget, a point beyond the pixel range). Where
+// it has none, the user's action comes inside a command of the test's own that fails: the
+// window's handler is refused there, as every command inside another is, so it fails before it
+// has done anything, whatever its kind, and the one error is that of the enclosing command. A
+// handler that did not run inside the application's guard would run and show its effect.
 
 #include "Application.h"
 #include "Errors.h"
@@ -29,6 +32,15 @@ using testing::TPixelSet;
 using testing::Union;
 
 namespace {
+
+// Runs AAction inside a command that then fails with "Injected failure".
+template <typename TAction> void InsideAFailingCommand(TAction&& AAction)
+{
+    Application().Guard([&AAction] {
+        AAction();
+        throw TError("Injected failure");
+    });
+}
 
 const TPixelSet Seeds = Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) });
 
@@ -135,24 +147,14 @@ private slots:
 private:
     // Also notes whether the message came while a progress dialog was up.
     void MessageShown(const QString& AText) override;
-    // The next guarded handler, whatever its kind, fails at once with "Injected failure".
-    void FailNextHandler();
     void VerifyEventLoopRuns();
 
-    int FFailures = 0;
     bool FShownOverProgress = false;
 };
 
 void TReliabilityTest::init()
 {
-    FFailures = 0;
     FShownOverProgress = false;
-    Application().SetHandlerProbe([this] {
-        if (FFailures > 0) {
-            --FFailures;
-            throw TError("Injected failure");
-        }
-    });
     QVERIFY(Open());
 }
 
@@ -160,7 +162,6 @@ void TReliabilityTest::cleanup()
 {
     // A message still queued after a failed check belongs to this test, not the next.
     QCoreApplication::processEvents();
-    Application().SetHandlerProbe({});
     Close();
 }
 
@@ -169,13 +170,6 @@ void TReliabilityTest::MessageShown(const QString& AText)
     TWindowFixture::MessageShown(AText);
     if (VisibleProgress() != nullptr)
         FShownOverProgress = true;
-}
-
-void TReliabilityTest::FailNextHandler()
-{
-    // Paints still due would otherwise take the failure meant for the handler under test.
-    QCoreApplication::processEvents();
-    FFailures = 1;
 }
 
 void TReliabilityTest::VerifyEventLoopRuns()
@@ -202,22 +196,28 @@ void TReliabilityTest::aFailingHandlerIsShownOnceAndTheWindowGoesOn()
     QFETCH(QString, Handler);
     auto* X = Control<QSlider>("TrackBarX");
     X->setValue(20);
-    FailNextHandler();
     // Each handler fails before it has done anything, so what it would have changed stays.
+    InsideAFailingCommand([&] {
+        if (Handler == "AddButtonClick")
+            AddRandom(QStringLiteral("10"));
+        else if (Handler == "ClearButtonClick")
+            ClearAll();
+        else if (Handler == "TrackBarAngleChange")
+            Control<QSlider>("TrackBarAngle")->setValue(10);
+        else if (Handler == "EditXDblClick")
+            QTest::mouseDClick(Control<QLineEdit>("EditX"), Qt::LeftButton);
+        else if (Handler == "CheckBox1Click")
+            Control<QCheckBox>("CheckBox1")->click();
+    });
     if (Handler == "AddButtonClick") {
-        AddRandom(QStringLiteral("10"));
         QCOMPARE(PointSet->Count(), 3);
     } else if (Handler == "ClearButtonClick") {
-        ClearAll();
         QCOMPARE(PointSet->Count(), 3);
     } else if (Handler == "TrackBarAngleChange") {
-        Control<QSlider>("TrackBarAngle")->setValue(10);
         QCOMPARE(Text("EditAngle"), QStringLiteral("0"));
     } else if (Handler == "EditXDblClick") {
-        QTest::mouseDClick(Control<QLineEdit>("EditX"), Qt::LeftButton);
         QCOMPARE(X->value(), 20);
     } else if (Handler == "CheckBox1Click") {
-        Control<QCheckBox>("CheckBox1")->click();
         QVERIFY(Control<QWidget>("PaintBox1")->isVisible());
     }
     // Shown at once, outside any paint.
@@ -234,8 +234,7 @@ void TReliabilityTest::aFailingStartIsShownOnceAndTheWindowWorks()
 {
     Close();
     PointSet = std::make_unique<TPointSet>(); // the empty set the program starts with
-    FailNextHandler();
-    FForm = std::make_unique<TForm1>(); // its FormCreate fails
+    InsideAFailingCommand([this] { FForm = std::make_unique<TForm1>(); }); // its FormCreate fails
     QCOMPARE(FMessages, QStringList { "Injected failure." });
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
