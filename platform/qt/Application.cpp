@@ -124,6 +124,39 @@ void TApplication::HandleException(std::exception_ptr AError) noexcept
     }
 }
 
+void TApplication::GuardOrDefer(std::function<void()> AHandler) noexcept
+{
+    if (FCommandDepth == 0) {
+        Guard(AHandler);
+        return;
+    }
+    try {
+        FDeferred.push_back(std::move(AHandler));
+    } catch (...) {
+        // Without room to remember it the change waits for the control's next one.
+    }
+}
+
+void TApplication::ScheduleDeferred() noexcept
+{
+    try {
+        // After the command's own events, from the message loop, never inside the ending command.
+        QMetaObject::invokeMethod(
+            this, [this] { RunDeferred(); }, Qt::QueuedConnection);
+    } catch (...) { }
+}
+
+void TApplication::RunDeferred() noexcept
+{
+    // A command that started in between defers them again until it is over.
+    if (FCommandDepth > 0)
+        return;
+    std::vector<std::function<void()>> Deferred;
+    Deferred.swap(FDeferred);
+    for (const std::function<void()>& Handler : Deferred)
+        GuardOrDefer(Handler);
+}
+
 void TApplication::Display(const QString& AMessage) noexcept
 {
     // The box runs an event loop of its own; no command may start from it.

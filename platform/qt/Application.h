@@ -23,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMessageBox;
 
@@ -51,6 +52,12 @@ public:
         const TCommandScope Command(*this);
         return RunGuarded(std::forward<THandler>(AHandler));
     }
+
+    // For a handler that only brings the window in line with the state of its control (a
+    // slider's read-out, a layer's visibility): runs it as Guard does, or, while a command or a
+    // message box is active, once that is over. A control can change meanwhile (a screen reader
+    // sets a slider without the blocked mouse), and the window must not stay out of line with it.
+    void GuardOrDefer(std::function<void()> AHandler) noexcept;
 
     // Runs the paint handler AHandler, also during a command; returns whether it ran to its end.
     // What it raises is shown once the paint is over.
@@ -108,11 +115,25 @@ private:
         int& FDepth;
     };
 
-    // While one of these lives, commands are refused.
-    struct TCommandScope : TDepthScope {
+    // While one of these lives, commands are refused; when the outermost one ends, the handlers
+    // deferred meanwhile run.
+    class TCommandScope {
+    public:
         explicit TCommandScope(TApplication& AApplication) noexcept
-            : TDepthScope(AApplication.FCommandDepth)
-        { }
+            : FApplication(AApplication)
+        {
+            ++FApplication.FCommandDepth;
+        }
+        ~TCommandScope()
+        {
+            if (--FApplication.FCommandDepth == 0 && !FApplication.FDeferred.empty())
+                FApplication.ScheduleDeferred();
+        }
+        TCommandScope(const TCommandScope&) = delete;
+        TCommandScope& operator=(const TCommandScope&) = delete;
+
+    private:
+        TApplication& FApplication;
     };
     // While one of these lives, errors are held back until the paint is over.
     struct TPaintScope : TDepthScope {
@@ -133,12 +154,15 @@ private:
     }
 
     void Display(const QString& AMessage) noexcept;
+    void ScheduleDeferred() noexcept;
+    void RunDeferred() noexcept;
 
     QString FTitle;
     TErrorDisplay FErrorDisplay;
     int FPaintDepth = 0;
     // Command handlers and message boxes active, each nested in the one before.
     int FCommandDepth = 0;
+    std::vector<std::function<void()>> FDeferred;
     // A paint error waiting to be shown: the same failing paint repeats until the cause is gone,
     // and one box for it is enough.
     bool FPaintErrorPending = false;

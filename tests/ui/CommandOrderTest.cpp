@@ -11,6 +11,8 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -205,6 +208,7 @@ private slots:
     void clearAllPressedDuringAnAddIsRefused();
     void addRandomPressedDuringAnAddStartsNoSecondAdd();
     void pressesWhileAMessageBoxIsUpOpenNoFurtherBox();
+    void controlsSetWhileAMessageBoxIsUpAreFollowedAfterIt();
     void closingTheWindowDuringAnAddEndsTheAddAndClosesIt();
     void closingTheWindowDuringAnAddEndsTheProgramWithExitCodeZero();
 
@@ -337,6 +341,40 @@ void TCommandOrderTest::pressesWhileAMessageBoxIsUpOpenNoFurtherBox()
     AddRandom(QStringLiteral("1"));
     QCOMPARE(Text("EditPoints"), QStringLiteral("4"));
     QVERIFY(FMessages.isEmpty());
+}
+
+void TCommandOrderTest::controlsSetWhileAMessageBoxIsUpAreFollowedAfterIt()
+{
+    Application().SetErrorDisplay(
+        [](const QString& AText) { Application().ShowMessageBox(AText); });
+    // A screen reader sets a slider's value and toggles a check box without the blocked mouse.
+    auto* Slider = Control<QSlider>(QStringLiteral("TrackBarX"));
+    auto* Layer = Control<QCheckBox>(QStringLiteral("CheckBox1"));
+    QString ReadOutWhileUp;
+    bool LayerShownWhileUp = false;
+    TScript Script;
+    Script
+        .When([] { return !VisibleWindows<QMessageBox>().isEmpty(); },
+            [&] {
+                QAccessible::queryAccessibleInterface(Slider)->valueInterface()->setCurrentValue(
+                    120);
+                QAccessible::queryAccessibleInterface(Layer)->actionInterface()->doAction(
+                    QAccessibleActionInterface::toggleAction());
+                ReadOutWhileUp = Text("EditX");
+                LayerShownWhileUp = Control<QWidget>(QStringLiteral("PaintBox1"))->isVisible();
+            })
+        .Then(CloseTheTopMessageBox);
+    Script.Start();
+    AddRandom(QStringLiteral("abc"));
+    QVERIFY(!Script.TimedOut());
+    QVERIFY(Script.Done());
+    // Nothing ran inside the box; once it is gone, the window follows its controls.
+    QCOMPARE(ReadOutWhileUp, QStringLiteral("0"));
+    QVERIFY(LayerShownWhileUp);
+    QCOMPARE(Slider->value(), 120);
+    QVERIFY(!Layer->isChecked());
+    QTRY_COMPARE(Text("EditX"), QStringLiteral("120"));
+    QTRY_VERIFY(!Control<QWidget>(QStringLiteral("PaintBox1"))->isVisible());
 }
 
 void TCommandOrderTest::closingTheWindowDuringAnAddEndsTheAddAndClosesIt()
