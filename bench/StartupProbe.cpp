@@ -1,5 +1,7 @@
 // Starts either Quorlane's window or a minimal Qt window the same way, and quits as soon as the
-// window has been painted once. bench/startup measures whole runs of both.
+// window's first paint (its children's included) is finished. Given the moment the process was
+// launched (nanoseconds of the realtime clock, as `date +%s%N` prints them), it prints the
+// microseconds from then to the end of that paint: bench/startup runs both alternately.
 
 #include "Application.h"
 #include "Main.h"
@@ -7,28 +9,45 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
 
-// Quits the application once the watched window's first paint is done.
+// Reports and quits once the watched window's first paint is done.
 class TFirstPaint final : public QObject {
 public:
-    using QObject::QObject;
+    explicit TFirstPaint(long long ALaunchedAt)
+        : FLaunchedAt(ALaunchedAt)
+    { }
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
         if (AEvent->type() == QEvent::Paint && !FSeen) {
             FSeen = true;
-            // Queued, so that the children of the window paint in this pass too.
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            // Queued, so that it runs once the window and its children have painted in this pass.
+            QMetaObject::invokeMethod(
+                this, [this] { Finish(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(AWatched, AEvent);
     }
 
 private:
+    void Finish()
+    {
+        const auto Now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        if (FLaunchedAt > 0)
+            std::printf("%lld\n", (Now - FLaunchedAt) / 1000);
+        QCoreApplication::quit();
+    }
+
+    long long FLaunchedAt;
     bool FSeen = false;
 };
 
@@ -46,7 +65,7 @@ int main(int AArgc, char** AArgv)
     } else {
         Window = std::make_unique<quorlane::TForm1>();
     }
-    TFirstPaint Watch;
+    TFirstPaint Watch(AArgc > 2 ? std::atoll(AArgv[2]) : 0);
     Window->installEventFilter(&Watch);
     Window->show();
     return Application.Run();

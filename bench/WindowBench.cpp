@@ -1,15 +1,26 @@
-// The window's hot paths against their floors and baselines, side by side in one run:
-//  - a repaint of the drawing area (both layers, turned and shifted) against the same arithmetic
-//    and pixel writes over a flat array of the points in order, and against the same walk drawn
-//    with QPainter::drawEllipse per dot;
-//  - "Add Random" against inserting the same points into a plain pooled unbalanced tree, and the
-//    resident memory it takes per point;
-//  - a small "Add Random" on a large set against the statistics alone.
+// The window's hot paths against their floors and baselines. Each benchmark times the window and
+// its baseline alternately within every iteration, so that a change in the machine's speed touches
+// both alike; the iteration time is the window's, and the counters give both times (ms) and their
+// ratio:
+//  - BM_Repaint: a repaint of the drawing area (both layers, turned and shifted) against the floor,
+//    the same points in order in a flat array with the same arithmetic and the same pixel writes,
+//    clipped at the image's edge pixel by pixel as the canvas clips; the floor's image is checked
+//    to equal the window's before anything is timed;
+//  - BM_AddRandom: "Add Random" of N points against inserting the same points into a plain pooled
+//    unbalanced tree;
+//  - BM_Statistics: TreeHeight and AverageRootDistance against one Visit with an empty action;
+//  - BM_NearBudget: "Add Random" of 0 points (the statistics) and a repaint, on a set filled up to
+//    its memory budget against the same points in a set far below its budget;
+//  - BM_Repaint_DrawEllipse: the same walks drawing each dot with QPainter::drawEllipse;
+//  - BM_AddRandom_Memory: the resident growth and the peak of one "Add Random" per point.
 
 #include "Application.h"
+#include "Errors.h"
 #include "Main.h"
+#include "Memory.h"
 #include "Panel.h"
 #include "Random.h"
+#include "TransformedPosition.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -18,8 +29,11 @@
 #include <QSlider>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <malloc.h>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace quorlane {
@@ -43,71 +57,146 @@ void AddRandom(std::int64_t ACount)
     Control<QPushButton>("AddButton")->click();
 }
 
-// The window holding ACount random points (besides the three seeds), turned and shifted.
+void ClearAll()
+{
+    Control<QPushButton>("ClearButton")->click();
+    GlobalRandom() = TRandomSource();
+}
+
+// The window holding ACount random points, turned and shifted.
 void PrepareWindow(std::int64_t ACount)
 {
     if (!Window) {
         Window = std::make_unique<TForm1>();
+        // The progress dialog would repaint the window while points are added.
+        Window->SetProgressDelay(std::chrono::hours(1));
         Window->show();
         QCoreApplication::processEvents();
         Control<QSlider>("TrackBarAngle")->setValue(BenchAngle);
         Control<QSlider>("TrackBarX")->setValue(BenchXShift);
         Control<QSlider>("TrackBarY")->setValue(BenchYShift);
     }
-    if (PointSet->Count() != ACount + 3) {
-        Control<QPushButton>("ClearButton")->click();
-        GlobalRandom() = TRandomSource();
-        AddRandom(ACount + 3);
+    if (PointSet->Count() != ACount) {
+        ClearAll();
+        AddRandom(ACount);
         QCoreApplication::processEvents();
     }
 }
 
-std::vector<TVector> RandomPoints(std::int64_t ACount)
+double Seconds(std::chrono::steady_clock::duration ADuration)
 {
-    TRandomSource Source;
-    std::vector<TVector> Points;
-    Points.reserve(static_cast<std::size_t>(ACount));
-    for (std::int64_t I = 0; I < ACount; ++I) {
-        const double X = Source.Next() * Side;
-        Points.emplace_back(X, Source.Next() * Side);
-    }
-    return Points;
+    return std::chrono::duration<double>(ADuration).count();
 }
 
-void BM_Repaint_Window(benchmark::State& AState)
+// Times AFirst and ASecond alternately, in turn first within an iteration; reports the first as
+// the iteration's time and both (ms, per iteration) with their ratio as counters.
+template <typename TFirst, typename TSecond>
+void Interleave(benchmark::State& AState, const char* AFirstName, TFirst&& AFirst,
+    const char* ASecondName, TSecond&& ASecond)
+{
+    using TClock = std::chrono::steady_clock;
+    double First = 0;
+    double Second = 0;
+    bool FirstGoesFirst = true;
+    for (auto _ : AState) {
+        double ThisFirst = 0;
+        for (int Turn = 0; Turn < 2; ++Turn) {
+            const auto Start = TClock::now();
+            if ((Turn == 0) == FirstGoesFirst) {
+                AFirst();
+                ThisFirst = Seconds(TClock::now() - Start);
+                First += ThisFirst;
+            } else {
+                ASecond();
+                Second += Seconds(TClock::now() - Start);
+            }
+        }
+        AState.SetIterationTime(ThisFirst);
+        FirstGoesFirst = !FirstGoesFirst;
+    }
+    const double Iterations = static_cast<double>(AState.iterations());
+    AState.counters[std::string(AFirstName) + "_ms"] = 1e3 * First / Iterations;
+    AState.counters[std::string(ASecondName) + "_ms"] = 1e3 * Second / Iterations;
+    AState.counters["ratio"] = Second > 0 ? First / Second : 0;
+}
+
+std::vector<TVector> Gathered;
+void Gather(const TVector& AVector)
+{
+    Gathered.push_back(AVector);
+}
+
+// The floor: the window's points in order in a flat array, drawn with the same arithmetic and the
+// same pixel writes (four at once inside the image, clipped pixel by pixel at its edge).
+class TFloor {
+public:
+    explicit TFloor(std::vector<TVector> APoints)
+        : FPoints(std::move(APoints))
+        , FImage(Side, Side, QImage::Format_RGB32)
+    { }
+
+    void Paint()
+    {
+        FImage.fill(Qt::white);
+        auto* Bits = reinterpret_cast<std::uint32_t*>(FImage.bits());
+        const std::ptrdiff_t Stride = FImage.bytesPerLine() / 4;
+        const auto Plot = [Bits, Stride](TPoint P) {
+            const std::int64_t X = static_cast<std::int64_t>(P.X) - 1;
+            const std::int64_t Y = static_cast<std::int64_t>(P.Y) - 1;
+            if (X >= 0 && X + 2 <= Side && Y >= 0 && Y + 2 <= Side) [[likely]] {
+                std::uint32_t* Row = Bits + Y * Stride + X;
+                Row[0] = Row[1] = Row[Stride] = Row[Stride + 1] = 0xFF000000u;
+                return;
+            }
+            for (std::int64_t R = std::max<std::int64_t>(Y, 0);
+                 R < std::min<std::int64_t>(Y + 2, Side); ++R)
+                for (std::int64_t C = std::max<std::int64_t>(X, 0);
+                     C < std::min<std::int64_t>(X + 2, Side); ++C)
+                    Bits[R * Stride + C] = 0xFF000000u;
+        };
+        for (const TVector& P : FPoints)
+            Plot(TransformedPosition(P.X(), P.Y(), 0, 0, 0, 0, 0));
+        for (const TVector& P : FPoints)
+            Plot(TransformedPosition(
+                P.X(), P.Y(), BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle));
+        benchmark::DoNotOptimize(Bits);
+    }
+
+    [[nodiscard]] const QImage& Image() const noexcept { return FImage; }
+
+private:
+    std::vector<TVector> FPoints;
+    QImage FImage;
+};
+
+// The pixels of the window's drawing area (inside its frame) as a repaint leaves them.
+QImage WindowPixels()
+{
+    auto* Area = Control<TPanel>("Panel2");
+    QImage Shot(Area->size(), QImage::Format_RGB32);
+    Area->render(&Shot);
+    return Shot.copy(Control<QWidget>("PaintBox1")->geometry());
+}
+
+void BM_Repaint(benchmark::State& AState)
 {
     PrepareWindow(AState.range(0));
     auto* Area = Control<TPanel>("Panel2");
-    for (auto _ : AState)
-        Area->repaint();
-    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
-}
-
-// The floor: the same arithmetic and the same four-pixel writes, over a flat array in order.
-void BM_Repaint_FlatFloor(benchmark::State& AState)
-{
-    std::vector<TVector> Points = RandomPoints(AState.range(0) + 3);
-    std::sort(Points.begin(), Points.end(),
-        [](const TVector& A, const TVector& B) { return TVector::Compare(A, B) < 0; });
-    QImage Image(Side, Side, QImage::Format_RGB32);
-    auto* Bits = reinterpret_cast<std::uint32_t*>(Image.bits());
-    const std::ptrdiff_t Stride = Image.bytesPerLine() / 4;
-    const auto Plot = [&](TPoint P) {
-        const std::int64_t X = P.X - 1;
-        const std::int64_t Y = P.Y - 1;
-        if (X >= 0 && X + 2 <= Side && Y >= 0 && Y + 2 <= Side) {
-            std::uint32_t* Row = Bits + Y * Stride + X;
-            Row[0] = Row[1] = Row[Stride] = Row[Stride + 1] = 0xFF000000u;
-        }
-    };
-    for (auto _ : AState) {
-        Image.fill(Qt::white);
-        for (const TVector& P : Points)
-            Plot(TransformedPosition(P, 0, 0, 0, 0, 0));
-        for (const TVector& P : Points)
-            Plot(TransformedPosition(P, BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle));
-        benchmark::DoNotOptimize(Bits);
+    if (Control<QWidget>("PaintBox1")->size() != QSize(Side, Side)) {
+        AState.SkipWithError("the drawing area is not 500 x 500");
+        return;
     }
+    Gathered.clear();
+    PointSet->Visit(Gather);
+    TFloor Floor(std::move(Gathered));
+    Gathered = {};
+    Floor.Paint();
+    if (WindowPixels() != Floor.Image()) {
+        AState.SkipWithError("the floor's pixels differ from the window's");
+        return;
+    }
+    Interleave(
+        AState, "window", [Area] { Area->repaint(); }, "floor", [&Floor] { Floor.Paint(); });
     AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
 
@@ -116,8 +205,7 @@ class TEllipseCanvas final : public TCanvas {
 public:
     QPainter* Painter = nullptr;
 
-protected:
-    void DoEllipse(
+    void Ellipse(
         std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom) override
     {
         Painter->drawEllipse(QRect(ALeft, ATop, ARight - ALeft, ABottom - ATop));
@@ -152,130 +240,184 @@ void BM_Repaint_DrawEllipse(benchmark::State& AState)
     AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
 
-std::size_t ResidentBytes()
-{
-    std::ifstream Statm("/proc/self/statm");
-    std::size_t Size = 0;
-    std::size_t Resident = 0;
-    Statm >> Size >> Resident;
-    return Resident * static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE));
-}
-
-void BM_AddRandom_Command(benchmark::State& AState)
-{
-    PrepareWindow(0);
-    for (auto _ : AState) {
-        AState.PauseTiming();
-        Control<QPushButton>("ClearButton")->click();
-        GlobalRandom() = TRandomSource();
-        AState.ResumeTiming();
-        AddRandom(AState.range(0));
-    }
-    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
-}
-
-// The resident memory one "Add Random" takes per point. Memory a process has freed may be reused
-// without showing as growth, so bench/memory runs each size in a process of its own.
-void BM_AddRandom_Memory(benchmark::State& AState)
-{
-    PrepareWindow(0);
-    double BytesPerPoint = 0;
-    for (auto _ : AState) {
-        const std::size_t Before = ResidentBytes();
-        AddRandom(AState.range(0));
-        BytesPerPoint = static_cast<double>(ResidentBytes() - Before) / AState.range(0);
-    }
-    AState.counters["resident_bytes_per_point"] = BytesPerPoint;
-}
-
-// The baseline: the same points inserted into a pooled unbalanced tree and nothing else.
-void BM_AddRandom_InsertOnlyBaseline(benchmark::State& AState)
+// The same points as "Add Random" into an empty set, into a pooled unbalanced tree and nothing
+// else.
+void InsertOnly(std::int64_t ACount)
 {
     struct TPlainNode {
         double X, Y;
         std::uint32_t Left, Right;
     };
     constexpr std::uint32_t Nil = UINT32_MAX;
-    for (auto _ : AState) {
-        AState.PauseTiming();
-        TRandomSource Source;
-        std::vector<TPlainNode> Nodes;
-        Nodes.reserve(static_cast<std::size_t>(AState.range(0)));
-        AState.ResumeTiming();
-        std::uint32_t Root = Nil;
-        while (static_cast<std::int64_t>(Nodes.size()) < AState.range(0)) {
-            const double X = Source.Next() * Side;
-            const double Y = Source.Next() * Side;
-            std::uint32_t* Link = &Root;
-            bool Duplicate = false;
-            while (*Link != Nil) {
-                TPlainNode& N = Nodes[*Link];
-                if (X < N.X || (X == N.X && Y < N.Y))
-                    Link = &N.Left;
-                else if (X > N.X || Y > N.Y)
-                    Link = &N.Right;
-                else {
-                    Duplicate = true;
-                    break;
-                }
-            }
-            if (!Duplicate) {
-                *Link = static_cast<std::uint32_t>(Nodes.size());
-                Nodes.push_back({ X, Y, Nil, Nil });
+    TRandomSource Source;
+    // The same kind of memory as the set's pool (pages of its own, large ones where offered).
+    const std::size_t Bytes = static_cast<std::size_t>(ACount) * sizeof(TPlainNode);
+    auto* Nodes = static_cast<TPlainNode*>(MapPages(Bytes));
+    if (Nodes == nullptr)
+        throw std::bad_alloc();
+    std::int64_t Size = 0;
+    std::uint32_t Root = Nil;
+    while (Size < ACount) {
+        const double X = Source.Next() * Side;
+        const double Y = Source.Next() * Side;
+        std::uint32_t* Link = &Root;
+        bool Duplicate = false;
+        while (*Link != Nil) {
+            TPlainNode& N = Nodes[*Link];
+            if (X < N.X || (X == N.X && Y < N.Y))
+                Link = &N.Left;
+            else if (X > N.X || Y > N.Y)
+                Link = &N.Right;
+            else {
+                Duplicate = true;
+                break;
             }
         }
-        benchmark::DoNotOptimize(Nodes.data());
+        if (!Duplicate) {
+            *Link = static_cast<std::uint32_t>(Size);
+            Nodes[Size++] = { X, Y, Nil, Nil };
+        }
     }
-    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+    benchmark::DoNotOptimize(Nodes);
+    UnmapPages(Nodes, Bytes);
 }
 
-void BM_Add100_Command(benchmark::State& AState)
+void BM_AddRandom(benchmark::State& AState)
+{
+    PrepareWindow(0);
+    const std::int64_t Count = AState.range(0);
+    Interleave(
+        AState, "command",
+        [Count] {
+            ClearAll();
+            AddRandom(Count);
+        },
+        "insert_only", [Count] { InsertOnly(Count); });
+    ClearAll();
+    AState.SetItemsProcessed(AState.iterations() * Count);
+}
+
+void Nothing(const TVector&) { }
+
+void BM_Statistics(benchmark::State& AState)
+{
+    PrepareWindow(AState.range(0));
+    Interleave(
+        AState, "statistics",
+        [] {
+            benchmark::DoNotOptimize(TreeHeight(PointSet.get()));
+            benchmark::DoNotOptimize(AverageRootDistance(PointSet.get()));
+        },
+        "walk", [] { PointSet->Visit(Nothing); });
+}
+
+void BM_Add100(benchmark::State& AState)
 {
     PrepareWindow(AState.range(0));
     for (auto _ : AState)
         AddRandom(100);
 }
 
-void BM_Statistics(benchmark::State& AState)
+// A set filled up to a budget of about 40 bytes per point of the benchmark's size, against the
+// same points in a set with the default budget, each put in the window in turn.
+void BM_NearBudget(benchmark::State& AState)
 {
-    PrepareWindow(AState.range(0));
-    for (auto _ : AState) {
-        benchmark::DoNotOptimize(TreeHeight(PointSet.get()));
-        benchmark::DoNotOptimize(AverageRootDistance(PointSet.get()));
+    PrepareWindow(0);
+    ClearAll();
+    auto Near = std::make_unique<TPointSet>(static_cast<std::size_t>(AState.range(0)) * 40);
+    auto Far = std::make_unique<TPointSet>();
+    TRandomSource Source;
+    try {
+        for (;;) {
+            const double X = Source.Next() * Side;
+            const TVector P(X, Source.Next() * Side);
+            Near->Add(P);
+            Far->Add(P);
+        }
+    } catch (const TOutOfMemoryError&) { }
+    auto* Area = Control<TPanel>("Panel2");
+    const auto ShowAndMeasure = [Area](std::unique_ptr<TPointSet>& ASet) {
+        std::swap(PointSet, ASet);
+        AddRandom(0);
+        Area->repaint();
+        std::swap(PointSet, ASet);
+    };
+    Interleave(
+        AState, "near_budget", [&] { ShowAndMeasure(Near); }, "far_below",
+        [&] { ShowAndMeasure(Far); });
+    AState.counters["points"] = Near->Count();
+}
+
+// Resident memory of the process (VmRSS) and its peak since the last reset (VmHWM), in bytes.
+struct TMemory {
+    std::int64_t Resident = 0;
+    std::int64_t Peak = 0;
+};
+
+TMemory ReadMemory()
+{
+    std::ifstream Status("/proc/self/status");
+    TMemory Result;
+    std::string Key;
+    std::int64_t Kilobytes = 0;
+    while (Status >> Key) {
+        if (Key == "VmRSS:" && Status >> Kilobytes)
+            Result.Resident = Kilobytes * 1024;
+        else if (Key == "VmHWM:" && Status >> Kilobytes)
+            Result.Peak = Kilobytes * 1024;
     }
+    return Result;
 }
 
-std::int64_t Visits = 0;
-void CountVisit(const TVector&)
+// The memory one "Add Random" of N points into an empty set takes, per point: what stays resident
+// and the peak on the way. The set is cleared and the allocator made to give back what it holds
+// freed before each run, and the peak is reset, so every repetition measures fresh growth.
+void BM_AddRandom_Memory(benchmark::State& AState)
 {
-    ++Visits;
-}
-
-void BM_InOrderWalk(benchmark::State& AState)
-{
-    PrepareWindow(AState.range(0));
+    PrepareWindow(0);
+    const double Count = static_cast<double>(AState.range(0));
+    double Resident = 0;
+    double Peak = 0;
     for (auto _ : AState) {
-        PointSet->Visit(CountVisit);
-        benchmark::DoNotOptimize(Visits);
+        ClearAll();
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const TMemory Before = ReadMemory();
+        AddRandom(AState.range(0));
+        const TMemory After = ReadMemory();
+        Resident = static_cast<double>(After.Resident - Before.Resident) / Count;
+        Peak = static_cast<double>(After.Peak - Before.Resident) / Count;
     }
+    ClearAll();
+    AState.counters["resident_bytes_per_point"] = Resident;
+    AState.counters["peak_bytes_per_point"] = Peak;
+    AState.counters["peak_over_resident"] = Resident > 0 ? Peak / Resident : 0;
 }
 
-BENCHMARK(BM_Repaint_Window)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Repaint_FlatFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Repaint_DrawEllipse)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddRandom_Command)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Repaint)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint_DrawEllipse)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AddRandom)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Statistics)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Add100)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearBudget)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_AddRandom_Memory)
     ->Arg(1'000'000)
     ->Arg(10'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_AddRandom_InsertOnlyBaseline)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_Statistics)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InOrderWalk)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Add100_Command)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorlane

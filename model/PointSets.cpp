@@ -4,63 +4,107 @@
 #include "Errors.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
+#include <memory>
 
 namespace quorlane {
 
 namespace {
 
-// The way back of a walk, on the heap: as deep as the tree, which may be a chain of millions.
-// Pushing is inline; only growing the storage is not.
-template <typename T> class TStack {
-public:
-    TStack() { FItems.resize(64); }
+// Below this many nodes the pool stays in cache wherever its nodes lie, so it is never laid out
+// and its layout needs no memory.
+constexpr PNode LayoutFrom = 1 << 13;
 
-    [[nodiscard]] bool Empty() const noexcept { return FSize == 0; }
-    void Push(const T& AItem)
+// A layout is due once the nodes added since the last one are more than this share of the set:
+// in a large set each of them costs a walk a fetch from memory apart from its scan (started ahead
+// of time, so that it mostly overlaps), while each layout costs a few passes over the whole pool.
+// A sixteenth costs an add of random points about a fifth of its own descent, spread evenly.
+constexpr PNode LayoutShare = 16;
+
+// A layout holds a copy of every node added since the last one, and the way back of the walk that
+// finds their order.
+constexpr std::size_t LayoutBytesPerAdded = sizeof(TNode) + sizeof(PNode);
+
+[[nodiscard]] bool LayoutDue(PNode ASize, PNode ALaidOut) noexcept
+{
+    return ASize >= LayoutFrom && ASize - ALaidOut > ASize / LayoutShare;
+}
+
+// The most temporary memory a layout of a set that never held more than ANodes needs: the first
+// layout takes every node, each later one a share and one.
+[[nodiscard]] std::size_t LayoutScratchFor(std::size_t ANodes) noexcept
+{
+    if (ANodes < LayoutFrom)
+        return 0;
+    return LayoutBytesPerAdded * std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1);
+}
+
+// Pages for the duration of one layout, given back to the system as soon as it is done.
+class TScratch {
+public:
+    explicit TScratch(std::size_t ABytes) noexcept
+        : FBytes(ABytes)
+        , FPages(MapPages(ABytes))
+    { }
+    TScratch(const TScratch&) = delete;
+    TScratch& operator=(const TScratch&) = delete;
+    ~TScratch()
     {
-        if (FSize == FItems.size()) [[unlikely]]
-            FItems.resize(2 * FItems.size());
-        FItems[FSize++] = AItem;
+        if (FPages != nullptr)
+            UnmapPages(FPages, FBytes);
     }
-    [[nodiscard]] T Pop() noexcept { return FItems[--FSize]; }
+
+    [[nodiscard]] void* Pages() const noexcept { return FPages; }
 
 private:
-    std::vector<T> FItems;
-    std::size_t FSize = 0;
+    std::size_t FBytes;
+    void* FPages;
 };
+
+// Calls AStep(Index) for every node of the subtree under ARoot in ascending order. APending is the
+// way back: room for as many links as the subtree has nodes.
+template <typename TStep>
+void WalkInOrder(const TNodePool& APool, PNode ARoot, PNode* APending, TStep&& AStep)
+{
+    std::size_t Depth = 0;
+    PNode Current = ARoot;
+    for (;;) {
+        while (Current != NilNode) {
+            APending[Depth++] = Current;
+            Current = APool[Current].Left;
+        }
+        if (Depth == 0)
+            return;
+        const PNode Next = APending[--Depth];
+        AStep(Next);
+        Current = APool[Next].Right;
+    }
+}
 
 } // namespace
 
-bool TPointSet::TNodePool::Grow(std::size_t ACount, std::size_t ALimit) noexcept
+std::size_t TPointSet::BudgetFor(std::int32_t ACount) noexcept
 {
-    if (ACount > ALimit)
-        return false;
-    const std::size_t Capacity
-        = std::min(std::max<std::size_t>({ ACount, 2 * FCapacity, 1024 }), ALimit);
-    // Nodes are trivially copyable, so realloc may move them as bytes.
-    void* Grown = std::realloc(static_cast<void*>(FNodes), Capacity * sizeof(TNode));
-    if (Grown == nullptr)
-        return false;
-    FNodes = static_cast<TNode*>(Grown);
-    FCapacity = Capacity;
-    return true;
+    const auto Count = static_cast<std::size_t>(std::max(ACount, 0));
+    return Count * sizeof(TNode) + LayoutScratchFor(Count);
 }
 
-void TPointSet::TNodePool::Release() noexcept
+std::size_t TPointSet::MaxNodesWithin(std::size_t ABudget) noexcept
 {
-    std::free(static_cast<void*>(FNodes));
-    FNodes = nullptr;
-    FSize = 0;
-    FCapacity = 0;
-}
-
-void TPointSet::TNodePool::Swap(TNodePool& AOther) noexcept
-{
-    std::swap(FNodes, AOther.FNodes);
-    std::swap(FSize, AOther.FSize);
-    std::swap(FCapacity, AOther.FCapacity);
+    // The memory a set of n nodes may need grows with n, so the largest n that fits is found by
+    // bisection. Counts are 32-bit, and NilNode is no index.
+    const auto Fits = [ABudget](std::size_t ANodes) {
+        return BudgetFor(static_cast<std::int32_t>(ANodes)) <= ABudget;
+    };
+    std::size_t Low = 0;
+    std::size_t High = std::min<std::size_t>(ABudget / sizeof(TNode), INT32_MAX);
+    while (Low < High) {
+        const std::size_t Middle = Low + (High - Low + 1) / 2;
+        if (Fits(Middle))
+            Low = Middle;
+        else
+            High = Middle - 1;
+    }
+    return Low;
 }
 
 void TPointSet::Add(const TVector& AVector)
@@ -69,14 +113,17 @@ void TPointSet::Add(const TVector& AVector)
     // already stored needs no room, so the lack of it only counts once the descent is done.
     const bool HasRoom = FPool.Reserve(static_cast<std::size_t>(FPool.Size()) + 1, FMaxNodes);
     PNode* Link = &FRoot;
+    std::int32_t Depth = 0;
     bool First = true;
     bool Last = true;
     if (FRoot != NilNode) {
         if (TVector::Compare(AVector, FPool[FLast].Vector) > 0) {
             Link = &FPool[FLast].Right;
+            Depth = FPool[FLast].Depth + 1;
             First = false;
         } else if (TVector::Compare(AVector, FPool[FFirst].Vector) < 0) {
             Link = &FPool[FFirst].Left;
+            Depth = FPool[FFirst].Depth + 1;
             Last = false;
         } else {
             First = Last = false;
@@ -88,17 +135,23 @@ void TPointSet::Add(const TVector& AVector)
         if (Order == 0)
             return;
         Link = Order < 0 ? &Current.Left : &Current.Right;
+        // No overflow: a depth is less than the count, which is checked below.
+        Depth = Current.Depth + 1;
     }
     const std::int32_t NewCount = CheckedAdd(FCount, 1);
     if (!HasRoom)
         RaiseOutOfMemory();
-    const PNode Added = FPool.Append({ AVector, NilNode, NilNode });
+    const PNode Added = FPool.Append({ AVector, NilNode, NilNode, Depth, 0 });
     *Link = Added;
     FCount = NewCount;
     if (First)
         FFirst = Added;
     if (Last)
         FLast = Added;
+    // Should the system refuse the layout's memory (the budget has room for it), the next add
+    // tries again; the set is complete either way.
+    if (LayoutDue(FPool.Size(), FLaidOut))
+        (void)LayOut();
 }
 
 void TPointSet::Clear() noexcept
@@ -109,151 +162,134 @@ void TPointSet::Clear() noexcept
     FCount = 0;
 }
 
-void TPointSet::PrepareWalk() const noexcept
+bool TPointSet::LayOut() noexcept
 {
-    // Small trees stay in cache wherever their nodes lie. In a large one every node added since
-    // the last layout costs a walk a cache miss, so the layout is renewed once they make up a
-    // sixteenth of the tree: that keeps walks within a few percent of their best, and a copy of
-    // the tree per sixteenth added costs an add less than a tenth of its own descent. The copy
-    // needs room beside the original.
-    constexpr PNode CacheSized = 1 << 14;
-    const PNode Count = static_cast<PNode>(FCount);
-    if (Count >= CacheSized && FPool.Size() - FLaidOut > Count / 16
-        && 2 * static_cast<std::size_t>(Count) <= FMaxNodes)
-        LayOut();
-}
+    // Since a tree grows at its leaves, the nodes laid out last time still hold the root and all
+    // their ancestors, and the nodes added since form subtrees hanging off them: each subtree
+    // lies, in order, right before or right after the node it hangs off. So one scan of the laid
+    // out nodes, walking each such subtree where it hangs, meets every node in order.
+    const PNode LaidOut = FLaidOut;
+    const PNode Size = FPool.Size();
+    const PNode AddedCount = Size - LaidOut;
+    TScratch Scratch(AddedCount * LayoutBytesPerAdded);
+    if (Scratch.Pages() == nullptr)
+        return false;
+    auto* Moved = static_cast<TNode*>(Scratch.Pages());
+    auto* Pending = reinterpret_cast<PNode*>(Moved + AddedCount);
 
-void TPointSet::LayOut() const noexcept
-{
-    // A node is copied before its children, each of which then links itself into the copy.
-    struct TEntry {
-        PNode Node;
-        PNode Parent; // the parent's copy, or NilNode for the root
-        bool IsLeft;
+    // Every node's place is its rank in order. The added ones are copied aside in order, since
+    // the laid out ones will move up over their slots.
+    PNode Taken = 0;
+    const auto TakeAdded = [&](PNode ARoot, PNode ALaidOutBefore) {
+        WalkInOrder(FPool, ARoot, Pending, [&](PNode AIndex) {
+            TNode& Node = FPool[AIndex];
+            Node.Place = ALaidOutBefore + Taken;
+            Moved[Taken++] = Node;
+        });
     };
-    try {
-        TNodePool Arranged;
-        if (!Arranged.Reserve(static_cast<std::size_t>(FCount), FMaxNodes))
-            return;
-        TStack<TEntry> Pending;
-        if (FRoot != NilNode)
-            Pending.Push({ FRoot, NilNode, false });
-        while (!Pending.Empty()) {
-            const TEntry Entry = Pending.Pop();
-            const TNode& Old = FPool[Entry.Node];
-            const PNode Copy = Arranged.Append({ Old.Vector, NilNode, NilNode });
-            if (Entry.Parent != NilNode)
-                (Entry.IsLeft ? Arranged[Entry.Parent].Left : Arranged[Entry.Parent].Right) = Copy;
-            if (Old.Right != NilNode)
-                Pending.Push({ Old.Right, Copy, false });
-            if (Old.Left != NilNode)
-                Pending.Push({ Old.Left, Copy, true });
-        }
-        // The first and last node in order keep their places in the tree; find their copies.
-        PNode First = NilNode;
-        PNode Last = NilNode;
-        for (PNode Current = Arranged.Size() == 0 ? NilNode : 0; Current != NilNode;
-             Current = Arranged[Current].Left)
-            First = Current;
-        for (PNode Current = Arranged.Size() == 0 ? NilNode : 0; Current != NilNode;
-             Current = Arranged[Current].Right)
-            Last = Current;
-        FPool.Swap(Arranged);
-        FRoot = FPool.Size() == 0 ? NilNode : 0;
-        FFirst = First;
-        FLast = Last;
-        FLaidOut = FPool.Size();
-    } catch (const std::bad_alloc&) {
-        // The walks work on any layout; this one only makes them faster.
+    const auto IsAdded
+        = [LaidOut, AddedCount](PNode ALink) { return ALink - LaidOut < AddedCount; };
+    if (LaidOut == 0)
+        TakeAdded(FRoot, 0);
+    for (PNode I = 0; I < LaidOut; ++I) {
+        if (IsAdded(FPool[I].Left))
+            TakeAdded(FPool[I].Left, I);
+        FPool[I].Place = I + Taken;
+        if (IsAdded(FPool[I].Right))
+            TakeAdded(FPool[I].Right, I + 1);
     }
+
+    // Links now name places.
+    const auto PlaceOf
+        = [this](PNode ALink) { return ALink == NilNode ? NilNode : FPool[ALink].Place; };
+    for (PNode I = 0; I < LaidOut; ++I) {
+        FPool[I].Left = PlaceOf(FPool[I].Left);
+        FPool[I].Right = PlaceOf(FPool[I].Right);
+    }
+    for (PNode K = 0; K < AddedCount; ++K) {
+        Moved[K].Left = PlaceOf(Moved[K].Left);
+        Moved[K].Right = PlaceOf(Moved[K].Right);
+    }
+    FRoot = PlaceOf(FRoot);
+    FFirst = PlaceOf(FFirst);
+    FLast = PlaceOf(FLast);
+
+    // A laid out node only moves up, so going down from the top never overwrites one not yet
+    // moved; the slots of the added ones were copied aside.
+    for (PNode I = LaidOut; I-- > 0;) {
+        const PNode Place = FPool[I].Place;
+        if (Place != I)
+            FPool[Place] = FPool[I];
+    }
+    for (PNode K = 0; K < AddedCount; ++K)
+        FPool[Moved[K].Place] = Moved[K];
+    FLaidOut = Size;
+    return true;
 }
 
 void TPointSet::Visit(TVisitAction AAction) const
 {
     Assert(AAction != nullptr, "pre.TPointSet.Visit failed: AAction not assigned");
-    PrepareWalk();
-    // In order: go left as far as possible, remembering the way back; visit; then go right.
-    // The way back lives in locals, so that the action's call does not force it out to memory.
-    std::vector<PNode> Storage(64);
-    PNode* Pending = Storage.data();
-    std::size_t Depth = 0;
-    PNode Current = FRoot;
-    while (Current != NilNode || Depth != 0) {
-        while (Current != NilNode) {
-            if (Depth == Storage.size()) [[unlikely]] {
-                Storage.resize(2 * Depth);
-                Pending = Storage.data();
-            }
-            Pending[Depth++] = Current;
-            Current = FPool[Current].Left;
-        }
-        const TNode& Next = FPool[Pending[--Depth]];
-        AAction(Next.Vector);
-        Current = Next.Right;
-    }
-}
-
-namespace {
-
-struct TDepthEntry {
-    PNode Node;
-    std::int32_t Depth; // the root counting as depth 0
-};
-
-} // namespace
-
-// Pre-order is the order the nodes lie in memory after a layout. Both children are written to the
-// way back and only the real ones kept, so the walk does not branch on the tree's random shape.
-template <typename TStep> void TPointSet::WalkWithDepth(TStep&& AStep) const
-{
-    PrepareWalk();
-    if (FRoot == NilNode)
+    const PNode LaidOut = FLaidOut;
+    const PNode AddedCount = FPool.Size() - LaidOut;
+    // The way back through the nodes added since the layout, which are all a walk ever descends.
+    std::unique_ptr<PNode[]> Pending;
+    if (AddedCount != 0)
+        Pending = std::make_unique_for_overwrite<PNode[]>(AddedCount);
+    const auto VisitAdded = [this, AAction, &Pending](PNode ARoot) {
+        WalkInOrder(FPool, ARoot, Pending.get(),
+            [this, AAction](PNode AIndex) { AAction(FPool[AIndex].Vector); });
+    };
+    if (LaidOut == 0) {
+        if (FRoot != NilNode)
+            VisitAdded(FRoot);
         return;
-    // The next node is the left child when there is one, else the last right child put aside;
-    // the choice is made without a branch on the tree's random shape.
-    std::vector<TDepthEntry> Storage(64);
-    TDepthEntry* Pending = Storage.data();
-    std::size_t Size = 0;
-    TDepthEntry Next { FRoot, 0 };
-    for (;;) {
-        if (Size + 1 >= Storage.size()) [[unlikely]] {
-            Storage.resize(2 * Storage.size());
-            Pending = Storage.data();
+    }
+    // See LayOut: in order, the nodes added since hang right before or after a laid out one.
+    // They lie apart from the scan, so each would cost a wait for memory; their loads are started
+    // a few nodes ahead instead.
+    // (Written out in the loop: GCC takes a function of prefetches alone for one without effect
+    // and drops its calls.)
+    constexpr PNode Ahead = 16;
+    for (PNode I = 0; I < LaidOut; ++I) {
+        if (AddedCount != 0 && I + Ahead < LaidOut) {
+            const TNode& Later = FPool[I + Ahead];
+            if (Later.Left - LaidOut < AddedCount)
+                __builtin_prefetch(&FPool[Later.Left]);
+            if (Later.Right - LaidOut < AddedCount)
+                __builtin_prefetch(&FPool[Later.Right]);
         }
-        const TNode& Current = FPool[Next.Node];
-        AStep(Next.Depth);
-        const std::int32_t ChildDepth = CheckedAdd(Next.Depth, 1);
-        Pending[Size] = { Current.Right, ChildDepth };
-        Size += Current.Right != NilNode;
-        const bool HasLeft = Current.Left != NilNode;
-        if (!HasLeft && Size == 0)
-            return;
-        const TDepthEntry PutAside = Pending[Size - !HasLeft];
-        Size -= !HasLeft;
-        Next = HasLeft ? TDepthEntry { Current.Left, ChildDepth } : PutAside;
+        const TNode& Node = FPool[I];
+        if (Node.Left - LaidOut < AddedCount) [[unlikely]]
+            VisitAdded(Node.Left);
+        AAction(Node.Vector);
+        if (Node.Right - LaidOut < AddedCount) [[unlikely]]
+            VisitAdded(Node.Right);
     }
 }
 
 std::int32_t TreeHeight(const TPointSet* APointSet)
 {
     Assert(APointSet != nullptr, "TreeHeight.pre failed: APointSet = nil");
-    std::int32_t Height = 0;
-    APointSet->WalkWithDepth(
-        [&Height](std::int32_t ADepth) { Height = std::max(Height, CheckedAdd(ADepth, 1)); });
-    return Height;
+    const TNodePool& Pool = APointSet->FPool;
+    std::int32_t Deepest = -1;
+    for (PNode I = 0; I < Pool.Size(); ++I)
+        Deepest = std::max(Deepest, Pool[I].Depth);
+    return CheckedAdd(Deepest, 1);
 }
 
 double AverageRootDistance(const TPointSet* APointSet)
 {
     Assert(APointSet != nullptr, "AverageRootDistance.pre failed: APointSet = nil");
-    // Every partial sum is at most the total, so checking each addition overflows exactly when
-    // the total does not fit 32 bits.
-    std::int32_t Count = 0;
-    std::int32_t DepthSum = 0;
-    APointSet->WalkWithDepth([&Count, &DepthSum](std::int32_t ADepth) {
-        Count = CheckedAdd(Count, 1);
-        DepthSum = CheckedAdd(DepthSum, ADepth);
-    });
+    // Depths are never negative, so the partial sums only grow: the total leaves 32 bits exactly
+    // when a checked 32-bit sum would overflow on the way.
+    const TNodePool& Pool = APointSet->FPool;
+    std::int64_t DepthSum = 0;
+    for (PNode I = 0; I < Pool.Size(); ++I)
+        DepthSum += Pool[I].Depth;
+    if (DepthSum > INT32_MAX)
+        RaiseIntOverflow();
+    const std::int32_t Count = APointSet->FCount;
     return Count == 0 ? 0.0 : static_cast<double>(DepthSum) / Count;
 }
 

@@ -21,7 +21,8 @@ public:
 
     explicit TPaintBox(QWidget* AParent = nullptr);
 
-    [[nodiscard]] TCanvas& Canvas() noexcept { return FCanvas; }
+    // Its own type, so that code drawing on it many times can call it without a virtual call.
+    [[nodiscard]] TQtCanvas& Canvas() noexcept { return FCanvas; }
 
     void SetOnPaint(TPaintHandler AHandler) { FOnPaint = std::move(AHandler); }
 

@@ -1,5 +1,7 @@
 #include "QtCanvas.h"
 
+#include "EllipseRaster.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -21,10 +23,12 @@ bool IsWhole(qreal AValue)
     return std::floor(AValue) == AValue;
 }
 
+} // namespace
+
 // The pixel memory under APainter when writing a 2 x 2 block into it gives exactly the pixels
 // fillRect would: a raster image of 32-bit pixels, no clipping but the paint region's rectangle,
 // and a transformation that is a shift and a whole-number scale.
-bool FindRasterTarget(QPainter& APainter, TRasterTarget& ATarget)
+bool TQtCanvas::FindRasterTarget(QPainter& APainter, TRasterTarget& ATarget)
 {
     QPaintEngine* Engine = APainter.paintEngine();
     if (Engine == nullptr || Engine->type() != QPaintEngine::Raster || APainter.hasClipping()
@@ -63,36 +67,66 @@ bool FindRasterTarget(QPainter& APainter, TRasterTarget& ATarget)
     return ATarget.Bits != nullptr;
 }
 
-} // namespace
-
 void TQtCanvas::Begin(QPainter& APainter, int AWidth, int AHeight) noexcept
 {
     FPainter = &APainter;
     FWidth = AWidth;
     FHeight = AHeight;
     TRasterTarget Target;
-    FDirect = FindRasterTarget(APainter, Target);
-    if (FDirect)
-        SetRasterTarget(Target);
-    else
-        ClearRasterTarget();
+    SetRasterTarget(FindRasterTarget(APainter, Target) ? Target : TRasterTarget {});
 }
 
 void TQtCanvas::End() noexcept
 {
     FPainter = nullptr;
-    FDirect = false;
-    ClearRasterTarget();
+    SetRasterTarget({});
 }
 
-void TQtCanvas::DoEllipse(
+void TQtCanvas::SetRasterTarget(const TRasterTarget& ATarget) noexcept
+{
+    FRaster = ATarget;
+    FBlockLeft = FBlockTop = Unreachable;
+    FBlockColumns = FBlockRows = 0;
+    FBlockBits = nullptr;
+    // Blocks of one device pixel per logical one only, and only where two fit.
+    if (ATarget.Bits == nullptr || ATarget.Scale != 1 || ATarget.ClipRight - ATarget.ClipLeft < 2
+        || ATarget.ClipBottom - ATarget.ClipTop < 2)
+        return;
+    FBlockLeft = ATarget.ClipLeft - ATarget.OriginX;
+    FBlockTop = ATarget.ClipTop - ATarget.OriginY;
+    FBlockColumns = static_cast<std::uint64_t>(ATarget.ClipRight - ATarget.ClipLeft - 2);
+    FBlockRows = static_cast<std::uint64_t>(ATarget.ClipBottom - ATarget.ClipTop - 2);
+    FBlockBits = ATarget.Bits + ATarget.ClipTop * ATarget.Stride + ATarget.ClipLeft;
+}
+
+void TQtCanvas::FillBlock(std::int32_t ALeft, std::int32_t ATop) noexcept
+{
+    const std::uint32_t Pixel = 0xFF000000u | PenColor();
+    const std::int64_t Size = 2 * static_cast<std::int64_t>(FRaster.Scale);
+    const std::int64_t X = static_cast<std::int64_t>(ALeft) * FRaster.Scale + FRaster.OriginX;
+    const std::int64_t Y = static_cast<std::int64_t>(ATop) * FRaster.Scale + FRaster.OriginY;
+    const std::int64_t Left = std::max(X, FRaster.ClipLeft);
+    const std::int64_t Right = std::min(X + Size, FRaster.ClipRight);
+    const std::int64_t Top = std::max(Y, FRaster.ClipTop);
+    const std::int64_t Bottom = std::min(Y + Size, FRaster.ClipBottom);
+    for (std::int64_t Row = Top; Row < Bottom; ++Row)
+        for (std::int64_t Column = Left; Column < Right; ++Column)
+            FRaster.Bits[Row * FRaster.Stride + Column] = Pixel;
+}
+
+void TQtCanvas::EllipseTheLongWay(
     std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom)
 {
+    const bool IsDot = static_cast<std::int64_t>(ARight) - ALeft == 2
+        && static_cast<std::int64_t>(ABottom) - ATop == 2;
+    if (IsDot && FRaster.Bits != nullptr) {
+        FillBlock(ALeft, ATop);
+        return;
+    }
     if (FPainter == nullptr)
         return;
     // The dot of every point: with any pen width the outline covers all four pixels.
-    if (static_cast<std::int64_t>(ARight) - ALeft == 2
-        && static_cast<std::int64_t>(ABottom) - ATop == 2) {
+    if (IsDot) {
         FPainter->fillRect(ALeft, ATop, 2, 2, ToQColor(PenColor()));
         return;
     }
@@ -100,7 +134,8 @@ void TQtCanvas::DoEllipse(
     // One pixel of margin keeps clipped spans off the edge without forming huge rectangles.
     const std::int64_t MinX = -1;
     const std::int64_t MaxX = static_cast<std::int64_t>(FWidth) + 1;
-    RasteriseEllipse(ALeft, ATop, ARight, ABottom, 0, FHeight,
+    RasteriseEllipse(ALeft, ATop, ARight, ABottom, PenWidth(), BrushStyle(), PenColor(),
+        BrushColor(), 0, FHeight,
         [this, MinX, MaxX](std::int64_t AY, std::int64_t AFrom, std::int64_t ATo, TColor AColor) {
             const std::int64_t From = std::max(AFrom, MinX);
             const std::int64_t To = std::min(ATo, MaxX);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -284,6 +286,153 @@ TEST_P(DeepChainTest, EveryOperationWorksOnAMillionLevels)
 
 INSTANTIATE_TEST_SUITE_P(Chains, DeepChainTest, ::testing::Values(true, false),
     [](const auto& AInfo) { return AInfo.param ? "Ascending" : "Descending"; });
+
+// The tree's answers without a tree: a new point hangs below the deeper of its two neighbours in
+// order, so its depth is one more than theirs. Fast for chains too.
+class TOrderMirror {
+public:
+    void Add(double AX, double AY)
+    {
+        const auto [Where, Inserted] = FDepths.try_emplace({ AX, AY }, 0);
+        if (!Inserted)
+            return;
+        std::int64_t Depth = 0;
+        if (Where != FDepths.begin())
+            Depth = std::prev(Where)->second + 1;
+        if (const auto After = std::next(Where); After != FDepths.end())
+            Depth = std::max(Depth, After->second + 1);
+        Where->second = Depth;
+        FDepthSum += Depth;
+        FHeight = std::max(FHeight, Depth + 1);
+    }
+    void Clear() { *this = {}; }
+    [[nodiscard]] std::int64_t Height() const { return FHeight; }
+    [[nodiscard]] std::int64_t DepthSum() const { return FDepthSum; }
+    [[nodiscard]] double Average() const
+    {
+        return FDepths.empty() ? 0.0 : static_cast<double>(FDepthSum) / FDepths.size();
+    }
+    [[nodiscard]] bool SameOrder(const std::vector<TVector>& AOrder) const
+    {
+        return std::equal(AOrder.begin(), AOrder.end(), FDepths.begin(), FDepths.end(),
+            [](const TVector& A, const auto& B) {
+                return A.X() == B.first.first && A.Y() == B.first.second;
+            });
+    }
+    [[nodiscard]] std::size_t Size() const { return FDepths.size(); }
+
+private:
+    std::map<std::pair<double, double>, std::int64_t> FDepths;
+    std::int64_t FDepthSum = 0;
+    std::int64_t FHeight = 0;
+};
+
+// Orders of arrival that shape the nodes added between two layouts differently: spread over the
+// whole tree, all at one end (a chain below the last node or the first), and all into one gap of
+// the order (one deep subtree below a single node).
+enum class TArrival { Random, Ascending, Descending, OneGap, ClearHalfway };
+
+struct TArrivalCase {
+    const char* Name;
+    TArrival Arrival;
+};
+
+void PrintTo(const TArrivalCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class LayoutTest : public ::testing::TestWithParam<TArrivalCase> { };
+
+TEST_P(LayoutTest, OrderAndStatisticsStayThoseOfTheTreeThroughEveryLayout)
+{
+    constexpr int N = 60'000;
+    TPointSet Set;
+    TOrderMirror Mirror;
+    TRandomSource Source(4242);
+    for (int I = 0; I < N; ++I) {
+        double X = 0;
+        double Y = 0;
+        switch (GetParam().Arrival) {
+        case TArrival::Random:
+        case TArrival::ClearHalfway:
+            X = std::floor(Source.Next() * 1000);
+            Y = std::floor(Source.Next() * 1000);
+            break;
+        case TArrival::Ascending:
+            X = I;
+            break;
+        case TArrival::Descending:
+            X = -I;
+            break;
+        case TArrival::OneGap:
+            // A random tree first, then everything between two of its neighbours, 1 and 2.
+            X = I < N / 4 ? std::floor(Source.Next() * 1000) : 1 + Source.Next();
+            Y = std::floor(Source.Next() * 1000);
+            break;
+        }
+        if (GetParam().Arrival == TArrival::ClearHalfway && I == N / 2) {
+            Set.Clear();
+            Mirror.Clear();
+        }
+        Set.Add({ X, Y });
+        Mirror.Add(X, Y);
+        if (I % 4999 != 0 && I != N - 1)
+            continue;
+        ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Mirror.Size())) << "after " << I;
+        ASSERT_EQ(TreeHeight(&Set), Mirror.Height()) << "after " << I;
+        if (Mirror.DepthSum() <= INT32_MAX) {
+            ASSERT_EQ(AverageRootDistance(&Set), Mirror.Average()) << "after " << I;
+        } else {
+            ASSERT_THROW((void)AverageRootDistance(&Set), TIntOverflowError) << "after " << I;
+        }
+        ASSERT_TRUE(Mirror.SameOrder(InOrder(Set))) << "after " << I;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, LayoutTest,
+    ::testing::Values(TArrivalCase { "Random", TArrival::Random },
+        TArrivalCase { "Ascending", TArrival::Ascending },
+        TArrivalCase { "Descending", TArrival::Descending },
+        TArrivalCase { "OneGap", TArrival::OneGap },
+        TArrivalCase { "ClearHalfway", TArrival::ClearHalfway }),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// The budget covers the nodes and whatever their layout needs, so a set holds exactly the points
+// BudgetFor has room for, keeps working at its limit, and one byte less leaves room for one point
+// less.
+TEST(PointSet, ASetAtItsBudgetHoldsExactlyWhatTheBudgetHasRoomFor)
+{
+    for (const std::int32_t Room : { 1, 5'000, 8'192, 40'000 }) {
+        for (const std::size_t Less : { std::size_t { 0 }, std::size_t { 1 } }) {
+            const std::int32_t Expected = Room - static_cast<std::int32_t>(Less);
+            TPointSet Set(TPointSet::BudgetFor(Room) - Less);
+            TOrderMirror Mirror;
+            TRandomSource Source(Room);
+            std::vector<TVector> Added;
+            try {
+                for (;;) {
+                    const TVector P(Source.Next() * 500, Source.Next() * 500);
+                    Set.Add(P);
+                    Mirror.Add(P.X(), P.Y());
+                    Added.push_back(P);
+                }
+            } catch (const TOutOfMemoryError&) { }
+            ASSERT_EQ(Set.Count(), Expected) << Room << " less " << Less;
+            EXPECT_LE(Set.MemoryUsed(), TPointSet::BudgetFor(Room));
+            if (Expected > 0) {
+                Set.Add(Added.front()); // a duplicate needs no room
+                EXPECT_THROW(Set.Add({ -1, -1 }), TOutOfMemoryError);
+            }
+            EXPECT_EQ(Set.Count(), Expected);
+            EXPECT_EQ(TreeHeight(&Set), Mirror.Height());
+            EXPECT_EQ(AverageRootDistance(&Set), Mirror.Average());
+            std::sort(Added.begin(), Added.end(),
+                [](const TVector& A, const TVector& B) { return TVector::Compare(A, B) < 0; });
+            EXPECT_EQ(InOrder(Set), Added);
+        }
+    }
+}
 
 } // namespace
 } // namespace quorlane

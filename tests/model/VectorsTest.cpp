@@ -3,6 +3,7 @@
 #include "BitmapCanvas.h"
 #include "Errors.h"
 #include "Random.h"
+#include "TransformedPosition.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ class DrawTest : public ::testing::TestWithParam<TDrawCase> { };
 TEST_P(DrawTest, MovesThePenAndDrawsTheTwoByTwoDot)
 {
     const auto& Case = GetParam();
-    EXPECT_EQ(TransformedPosition(Case.Point, Case.DX, Case.DY, Case.CX, Case.CY, Case.Angle),
+    EXPECT_EQ(TransformedPosition(
+                  Case.Point.X(), Case.Point.Y(), Case.DX, Case.DY, Case.CX, Case.CY, Case.Angle),
         Case.Expected);
     TBitmapCanvas Canvas(700, 700);
     Canvas.SetBrushColor(clBlack);
@@ -104,7 +106,7 @@ TEST(Draw, CarriesTheSumsWithSixtyFourBitSignificand)
     // In plain doubles (0.5 - 2^-54) + 1 becomes 1.5 and rounds to 2, and (1.5 + 2^-52) + 1
     // becomes 2.5 and rounds to 2; carried exactly they round to 1 and 3.
     const TVector P(0.5 - 0x1p-54, 1.5 + 0x1p-52);
-    EXPECT_EQ(TransformedPosition(P, 1, 1, 0, 0, 0), (TPoint { 1, 3 }));
+    EXPECT_EQ(TransformedPosition(P.X(), P.Y(), 1, 1, 0, 0, 0), (TPoint { 1, 3 }));
     volatile double Plain = P.X(); // keep the compiler from folding this into extended precision
     EXPECT_EQ(std::nearbyint(Plain + 1.0), 2.0);
 }
@@ -135,18 +137,18 @@ TEST(TransformedPosition, AgreesBitForBitWithTheExtendedComputation)
             const long double X = (Target - CX - DX + DYl * SC.S) / SC.C + CX;
             P = TVector(static_cast<double>(X), P.Y());
         }
-        ASSERT_EQ(TransformedPosition(P, DX, DY, CX, CY, Angle),
-            ExactTransformedPosition(P, DX, DY, CX, CY, Angle))
+        ASSERT_EQ(TransformedPosition(P.X(), P.Y(), DX, DY, CX, CY, Angle),
+            ExactTransformedPosition(P.X(), P.Y(), DX, DY, CX, CY, Angle))
             << "point (" << P.X() << ", " << P.Y() << ") angle " << Angle;
         ++Compared;
     }
     // Exact half-integers, the ties that round to even.
     for (const double X : { 0.5, 1.5, 2.5, 249.5, 250.5, -0.5, -1.5 }) {
         const TVector P(X, X);
-        EXPECT_EQ(
-            TransformedPosition(P, 0, 0, 0, 0, 0), ExactTransformedPosition(P, 0, 0, 0, 0, 0));
-        EXPECT_EQ(
-            TransformedPosition(P, 0, 0, 0, 0, 0).X, static_cast<std::int32_t>(std::nearbyint(X)));
+        EXPECT_EQ(TransformedPosition(P.X(), P.Y(), 0, 0, 0, 0, 0),
+            ExactTransformedPosition(P.X(), P.Y(), 0, 0, 0, 0, 0));
+        EXPECT_EQ(TransformedPosition(P.X(), P.Y(), 0, 0, 0, 0, 0).X,
+            static_cast<std::int32_t>(std::nearbyint(X)));
     }
     EXPECT_EQ(Compared, 20000);
 }

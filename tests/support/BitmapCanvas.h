@@ -4,7 +4,9 @@
 // without a window system.
 
 #include "Canvas.h"
+#include "EllipseRaster.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,12 @@ public:
 
     int EllipseCalls = 0;
 
-protected:
-    void DoEllipse(
+    void Ellipse(
         std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom) override
     {
         ++EllipseCalls;
-        RasteriseEllipse(ALeft, ATop, ARight, ABottom, 0, FHeight,
+        RasteriseEllipse(ALeft, ATop, ARight, ABottom, PenWidth(), BrushStyle(), PenColor(),
+            BrushColor(), 0, FHeight,
             [this](std::int64_t AY, std::int64_t AFrom, std::int64_t ATo, TColor AColor) {
                 for (std::int64_t X = std::max<std::int64_t>(AFrom, 0);
                      X < std::min<std::int64_t>(ATo, FWidth); ++X)

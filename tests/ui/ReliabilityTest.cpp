@@ -279,7 +279,7 @@ void TReliabilityTest::aFailingPaintIsShownOnceAfterThePaintAndEndsTheRepaint()
 
 // A budget far below the machine's: room for this many nodes and no more.
 constexpr std::int32_t SmallBudgetNodes = 100'000;
-constexpr std::size_t SmallBudget = SmallBudgetNodes * sizeof(TNode);
+const std::size_t SmallBudget = TPointSet::BudgetFor(SmallBudgetNodes);
 
 void TReliabilityTest::runningOutOfMemoryKeepsTheAddedPointsAndTheOldStatistics()
 {

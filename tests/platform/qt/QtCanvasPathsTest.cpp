@@ -2,8 +2,10 @@
 // give the very pixels of the plain one: the general ellipse drawn through QPainter, at positions
 // computed in extended precision.
 
+#include "EllipseRaster.h"
 #include "QtCanvas.h"
 #include "Random.h"
+#include "TransformedPosition.h"
 #include "Vectors.h"
 
 #include <QImage>
@@ -24,11 +26,11 @@ public:
         , FHeight(AHeight)
     { }
 
-protected:
-    void DoEllipse(
+    void Ellipse(
         std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom) override
     {
-        RasteriseEllipse(ALeft, ATop, ARight, ABottom, 0, FHeight,
+        RasteriseEllipse(ALeft, ATop, ARight, ABottom, PenWidth(), BrushStyle(), PenColor(),
+            BrushColor(), 0, FHeight,
             [this](std::int64_t AY, std::int64_t AFrom, std::int64_t ATo, TColor AColor) {
                 FPainter.fillRect(static_cast<int>(AFrom), static_cast<int>(AY),
                     static_cast<int>(ATo - AFrom), 1, QColor::fromRgb(AColor));
@@ -106,7 +108,8 @@ TEST_P(CanvasPathsTest, DirectPixelsMatchThePlainPath)
         Canvas.SetPenColor(clBlack);
         Canvas.SetBrushColor(clBlack);
         for (const TVector& P : All) {
-            const TPoint At = ExactTransformedPosition(P, Scene.DX, Scene.DY, C, C, Scene.Angle);
+            const TPoint At
+                = ExactTransformedPosition(P.X(), P.Y(), Scene.DX, Scene.DY, C, C, Scene.Angle);
             Canvas.Ellipse(At.X - 1, At.Y - 1, At.X + 1, At.Y + 1);
         }
     }

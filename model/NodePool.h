@@ -1,0 +1,64 @@
+#pragma once
+
+// The nodes of a point set in one array, linked by index: a link takes 4 bytes and costs one load
+// to follow, and the set decides where each node lies. The array is mapped from the system
+// (Memory.h): only the slots written are resident, growth remaps the pages instead of copying
+// them, and Release gives all of them back.
+
+#include "Vectors.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorlane {
+
+// Index of a node in its set's pool; NilNode stands for an empty link.
+using PNode = std::uint32_t;
+inline constexpr PNode NilNode = UINT32_MAX;
+
+struct TNode {
+    TVector Vector;
+    PNode Left;
+    PNode Right;
+    // The number of links from the root down to the node. A tree that only ever grows at its
+    // leaves never changes it.
+    std::int32_t Depth;
+    // Where the node goes in a layout of the pool (the set's business); meaningless in between.
+    PNode Place;
+};
+
+class TNodePool {
+public:
+    TNodePool() = default;
+    TNodePool(const TNodePool&) = delete;
+    TNodePool& operator=(const TNodePool&) = delete;
+    ~TNodePool() { Release(); }
+
+    [[nodiscard]] TNode& operator[](PNode AIndex) noexcept { return FNodes[AIndex]; }
+    [[nodiscard]] const TNode& operator[](PNode AIndex) const noexcept { return FNodes[AIndex]; }
+    [[nodiscard]] PNode Size() const noexcept { return FSize; }
+
+    // Makes room for ACount nodes in all, never more than ALimit; returns false when the limit or
+    // the system has no room. Nodes move only here.
+    [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept
+    {
+        return ACount <= FCapacity || Grow(ACount, ALimit);
+    }
+    // Stores ANode in the next slot, for which Reserve made room.
+    PNode Append(const TNode& ANode) noexcept
+    {
+        FNodes[FSize] = ANode;
+        return FSize++;
+    }
+    // Frees every slot; the pool is then empty.
+    void Release() noexcept;
+
+private:
+    [[nodiscard]] bool Grow(std::size_t ACount, std::size_t ALimit) noexcept;
+
+    TNode* FNodes = nullptr;
+    PNode FSize = 0;
+    std::size_t FCapacity = 0;
+};
+
+} // namespace quorlane
