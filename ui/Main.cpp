@@ -74,14 +74,23 @@ void SetDrawingDefaults(TCanvas& ACanvas)
 
 } // namespace
 
+namespace {
+
+// The canvas of the layer being painted, taken once per paint: a visit action takes the point
+// alone, and the way from Form1 to a paint box's canvas is three loads per dot.
+TQtCanvas* OriginalCanvas = nullptr;
+TQtCanvas* TransformedCanvas = nullptr;
+
+} // namespace
+
 void DrawOriginal(const TVector& AVector)
 {
-    AVector.Draw(Form1->FUi->PaintBox1->Canvas(), 0, 0, 0, 0, 0);
+    AVector.Draw(*OriginalCanvas, 0, 0, 0, 0, 0);
 }
 
 void DrawTransformed(const TVector& AVector)
 {
-    AVector.Draw(Form1->FUi->PaintBox2->Canvas(), XShift, YShift, CenterX, CenterY, Angle);
+    AVector.Draw(*TransformedCanvas, XShift, YShift, CenterX, CenterY, Angle);
 }
 
 TForm1::TForm1(QWidget* AParent)
@@ -367,7 +376,8 @@ void TForm1::PaintBox1Paint()
 {
     if (!FUi->CheckBox1->isChecked())
         return;
-    SetDrawingDefaults(FUi->PaintBox1->Canvas());
+    OriginalCanvas = &FUi->PaintBox1->Canvas();
+    SetDrawingDefaults(*OriginalCanvas);
     PointSet->Visit(DrawOriginal);
 }
 
@@ -375,7 +385,8 @@ void TForm1::PaintBox2Paint()
 {
     if (!FUi->CheckBox2->isChecked())
         return;
-    SetDrawingDefaults(FUi->PaintBox2->Canvas());
+    TransformedCanvas = &FUi->PaintBox2->Canvas();
+    SetDrawingDefaults(*TransformedCanvas);
     XShift = FUi->TrackBarX->value();
     YShift = FUi->TrackBarY->value();
     CenterX = FUi->PaintBox2->width() / 2;
