@@ -16,16 +16,23 @@ namespace quorlane {
 using PNode = std::uint32_t;
 inline constexpr PNode NilNode = UINT32_MAX;
 
+// 28 bytes, packed: an eighth less memory than the naturally aligned 32, for the set and for every
+// walk over it. The coordinates are stored as plain doubles, since a TVector member would hand out
+// references to a misaligned object; a TVector is built from them where one is needed. x86 loads
+// a double at any address at full speed unless it straddles a cache line, which a few nodes do.
 struct TNode {
-    TVector Vector;
+    double X;
+    double Y;
     PNode Left;
     PNode Right;
     // The number of links from the root down to the node. A tree that only ever grows at its
     // leaves never changes it.
     std::int32_t Depth;
-    // Where the node goes in a layout of the pool (the set's business); meaningless in between.
-    PNode Place;
-};
+
+    [[nodiscard]] TVector Vector() const noexcept { return { X, Y }; }
+} __attribute__((packed, aligned(4)));
+
+static_assert(sizeof(TNode) == 28);
 
 class TNodePool {
 public:

@@ -20,9 +20,15 @@ constexpr PNode LayoutFrom = 1 << 13;
 // A sixteenth costs an add of random points about a fifth of its own descent, spread evenly.
 constexpr PNode LayoutShare = 16;
 
-// A layout holds a copy of every node added since the last one, and the way back of the walk that
-// finds their order.
+// A layout holds a copy of every node added since the last one and the way back of the walk that
+// finds their order, and for every node of the set its new place.
 constexpr std::size_t LayoutBytesPerAdded = sizeof(TNode) + sizeof(PNode);
+constexpr std::size_t LayoutBytesPerNode = sizeof(PNode);
+
+[[nodiscard]] std::size_t LayoutScratch(std::size_t ANodes, std::size_t AAdded) noexcept
+{
+    return LayoutBytesPerAdded * AAdded + LayoutBytesPerNode * ANodes;
+}
 
 [[nodiscard]] bool LayoutDue(PNode ASize, PNode ALaidOut) noexcept
 {
@@ -30,12 +36,12 @@ constexpr std::size_t LayoutBytesPerAdded = sizeof(TNode) + sizeof(PNode);
 }
 
 // The most temporary memory a layout of a set that never held more than ANodes needs: the first
-// layout takes every node, each later one a share and one.
+// layout takes every node, each later one a share and one, and each places the whole set.
 [[nodiscard]] std::size_t LayoutScratchFor(std::size_t ANodes) noexcept
 {
     if (ANodes < LayoutFrom)
         return 0;
-    return LayoutBytesPerAdded * std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1);
+    return LayoutScratch(ANodes, std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1));
 }
 
 // Pages for the duration of one layout, given back to the system as soon as it is done.
@@ -117,11 +123,11 @@ void TPointSet::Add(const TVector& AVector)
     bool First = true;
     bool Last = true;
     if (FRoot != NilNode) {
-        if (TVector::Compare(AVector, FPool[FLast].Vector) > 0) {
+        if (TVector::Compare(AVector, FPool[FLast].Vector()) > 0) {
             Link = &FPool[FLast].Right;
             Depth = FPool[FLast].Depth + 1;
             First = false;
-        } else if (TVector::Compare(AVector, FPool[FFirst].Vector) < 0) {
+        } else if (TVector::Compare(AVector, FPool[FFirst].Vector()) < 0) {
             Link = &FPool[FFirst].Left;
             Depth = FPool[FFirst].Depth + 1;
             Last = false;
@@ -131,7 +137,7 @@ void TPointSet::Add(const TVector& AVector)
     }
     while (*Link != NilNode) {
         TNode& Current = FPool[*Link];
-        const std::int32_t Order = TVector::Compare(AVector, Current.Vector);
+        const std::int32_t Order = TVector::Compare(AVector, Current.Vector());
         if (Order == 0)
             return;
         Link = Order < 0 ? &Current.Left : &Current.Right;
@@ -141,7 +147,7 @@ void TPointSet::Add(const TVector& AVector)
     const std::int32_t NewCount = CheckedAdd(FCount, 1);
     if (!HasRoom)
         RaiseOutOfMemory();
-    const PNode Added = FPool.Append({ AVector, NilNode, NilNode, Depth, 0 });
+    const PNode Added = FPool.Append({ AVector.X(), AVector.Y(), NilNode, NilNode, Depth });
     *Link = Added;
     FCount = NewCount;
     if (First)
@@ -171,20 +177,21 @@ bool TPointSet::LayOut() noexcept
     const PNode LaidOut = FLaidOut;
     const PNode Size = FPool.Size();
     const PNode AddedCount = Size - LaidOut;
-    TScratch Scratch(AddedCount * LayoutBytesPerAdded);
+    TScratch Scratch(LayoutScratch(Size, AddedCount));
     if (Scratch.Pages() == nullptr)
         return false;
     auto* Moved = static_cast<TNode*>(Scratch.Pages());
     auto* Pending = reinterpret_cast<PNode*>(Moved + AddedCount);
+    // Places[I] is where the node now in slot I goes.
+    PNode* Places = Pending + AddedCount;
 
     // Every node's place is its rank in order. The added ones are copied aside in order, since
     // the laid out ones will move up over their slots.
     PNode Taken = 0;
     const auto TakeAdded = [&](PNode ARoot, PNode ALaidOutBefore) {
         WalkInOrder(FPool, ARoot, Pending, [&](PNode AIndex) {
-            TNode& Node = FPool[AIndex];
-            Node.Place = ALaidOutBefore + Taken;
-            Moved[Taken++] = Node;
+            Places[AIndex] = ALaidOutBefore + Taken;
+            Moved[Taken++] = FPool[AIndex];
         });
     };
     const auto IsAdded
@@ -194,14 +201,14 @@ bool TPointSet::LayOut() noexcept
     for (PNode I = 0; I < LaidOut; ++I) {
         if (IsAdded(FPool[I].Left))
             TakeAdded(FPool[I].Left, I);
-        FPool[I].Place = I + Taken;
+        Places[I] = I + Taken;
         if (IsAdded(FPool[I].Right))
             TakeAdded(FPool[I].Right, I + 1);
     }
 
     // Links now name places.
     const auto PlaceOf
-        = [this](PNode ALink) { return ALink == NilNode ? NilNode : FPool[ALink].Place; };
+        = [Places](PNode ALink) { return ALink == NilNode ? NilNode : Places[ALink]; };
     for (PNode I = 0; I < LaidOut; ++I) {
         FPool[I].Left = PlaceOf(FPool[I].Left);
         FPool[I].Right = PlaceOf(FPool[I].Right);
@@ -217,12 +224,20 @@ bool TPointSet::LayOut() noexcept
     // A laid out node only moves up, so going down from the top never overwrites one not yet
     // moved; the slots of the added ones were copied aside.
     for (PNode I = LaidOut; I-- > 0;) {
-        const PNode Place = FPool[I].Place;
+        const PNode Place = Places[I];
         if (Place != I)
             FPool[Place] = FPool[I];
     }
-    for (PNode K = 0; K < AddedCount; ++K)
-        FPool[Moved[K].Place] = Moved[K];
+    // The added ones, in order, fill the places the laid out ones left free, in order.
+    PNode Next = 0;
+    PNode K = 0;
+    for (PNode I = 0; I < LaidOut; ++I) {
+        for (; Next < Places[I]; ++Next)
+            FPool[Next] = Moved[K++];
+        Next = Places[I] + 1;
+    }
+    for (; Next < Size; ++Next)
+        FPool[Next] = Moved[K++];
     FLaidOut = Size;
     return true;
 }
@@ -238,7 +253,7 @@ void TPointSet::Visit(TVisitAction AAction) const
         Pending = std::make_unique_for_overwrite<PNode[]>(AddedCount);
     const auto VisitAdded = [this, AAction, &Pending](PNode ARoot) {
         WalkInOrder(FPool, ARoot, Pending.get(),
-            [this, AAction](PNode AIndex) { AAction(FPool[AIndex].Vector); });
+            [this, AAction](PNode AIndex) { AAction(FPool[AIndex].Vector()); });
     };
     if (LaidOut == 0) {
         if (FRoot != NilNode)
@@ -262,7 +277,7 @@ void TPointSet::Visit(TVisitAction AAction) const
         const TNode& Node = FPool[I];
         if (Node.Left - LaidOut < AddedCount) [[unlikely]]
             VisitAdded(Node.Left);
-        AAction(Node.Vector);
+        AAction(Node.Vector());
         if (Node.Right - LaidOut < AddedCount) [[unlikely]]
             VisitAdded(Node.Right);
     }

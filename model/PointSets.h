@@ -4,7 +4,7 @@
 // never rebalanced: its shape follows from the order in which points arrive, and that shape is
 // what TreeHeight and AverageRootDistance report.
 //
-// Nodes live in one pool (NodePool.h) and are linked by index, so a node costs 32 bytes and Clear
+// Nodes live in one pool (NodePool.h) and are linked by index, so a node costs 28 bytes and Clear
 // releases the whole pool at once. Every walk is a loop with its way back on the heap, never a
 // recursion, so a tree that has degenerated into a chain of millions of points is walked, measured
 // and released safely.
