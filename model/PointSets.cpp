@@ -263,16 +263,23 @@ void TPointSet::Visit(TVisitAction AAction) const
     // See LayOut: in order, the nodes added since hang right before or after a laid out one.
     // They lie apart from the scan, so each would cost a wait for memory; their loads are started
     // a few nodes ahead instead.
+    // A node may straddle two cache lines, so both its first and its last byte are fetched.
     // (Written out in the loop: GCC takes a function of prefetches alone for one without effect
     // and drops its calls.)
     constexpr PNode Ahead = 16;
     for (PNode I = 0; I < LaidOut; ++I) {
         if (AddedCount != 0 && I + Ahead < LaidOut) {
             const TNode& Later = FPool[I + Ahead];
-            if (Later.Left - LaidOut < AddedCount)
-                __builtin_prefetch(&FPool[Later.Left]);
-            if (Later.Right - LaidOut < AddedCount)
-                __builtin_prefetch(&FPool[Later.Right]);
+            if (Later.Left - LaidOut < AddedCount) {
+                const TNode* Left = &FPool[Later.Left];
+                __builtin_prefetch(Left);
+                __builtin_prefetch(reinterpret_cast<const char*>(Left + 1) - 1);
+            }
+            if (Later.Right - LaidOut < AddedCount) {
+                const TNode* Right = &FPool[Later.Right];
+                __builtin_prefetch(Right);
+                __builtin_prefetch(reinterpret_cast<const char*>(Right + 1) - 1);
+            }
         }
         const TNode& Node = FPool[I];
         if (Node.Left - LaidOut < AddedCount) [[unlikely]]
