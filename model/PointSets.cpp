@@ -137,6 +137,9 @@ void TPointSet::Add(const TVector& AVector)
     }
     while (*Link != NilNode) {
         TNode& Current = FPool[*Link];
+        // A node may straddle two cache lines: the link to follow is fetched along with the point
+        // rather than after the comparison.
+        __builtin_prefetch(reinterpret_cast<const char*>(&Current + 1) - 1);
         const std::int32_t Order = TVector::Compare(AVector, Current.Vector());
         if (Order == 0)
             return;
