@@ -77,7 +77,9 @@ TEST(Conversions, AreTheSameUnderACommaLocale)
 TEST(StrToInt, KeepsTheWholeTextInItsMessage)
 {
     // A pasted text may hold a NUL; the message quotes all of it.
-    const std::string Text("2\0" "5", 3);
+    const std::string Text("2\0"
+                           "5",
+        3);
     try {
         (void)StrToInt(Text);
         FAIL() << "accepted a NUL";

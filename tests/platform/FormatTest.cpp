@@ -28,26 +28,22 @@ TEST_P(FormatFixed2Test, Value)
 }
 
 const TFormatCase Cases[] = { { 0.0, "0.00" }, { 1.0, "1.00" },
-        // Halves round up, where ties-to-even would give 1.62 and 1.12.
-        { 1.625, "1.63" }, { 1.125, "1.13" },
-        { 10.0 / 7, "1.43" }, { 32767.5, "32767.50" },
-        { 0.005, "0.01" }, { 0.0049, "0.00" },
-        // 2.675 is stored as 2.67499999999999982236...: its 18 digits keep it below the half.
-        { 2.675, "2.67" },
-        // 1.0049999999999999 is 1.00499999999999989...; at 18 digits still below the half.
-        { 1.0049999999999999, "1.00" },
-        // 0.01499999999999999944... expands to 0.0149999999999999994 and stays below.
-        { 0.015, "0.01" }, { 9.995, "9.99" },
-        { 9.996, "10.00" }, { 99.999, "100.00" },
-        { 2147483647.0, "2147483647.00" },
-        { 1e20, "100000000000000000000.00" },
-        // Only 18 digits survive: the rest of 2^70 reads as zeros.
-        { 1180591620717411303424.0, "1180591620717411300000.00" },
-        { 5e-324, "0.00" }, { -1.625, "-1.63" },
-        { -0.001, "0.00" }, { -0.0, "0.00" },
-        { std::numeric_limits<double>::quiet_NaN(), "NAN" },
-        { std::numeric_limits<double>::infinity(), "INF" },
-        { -std::numeric_limits<double>::infinity(), "-INF" } };
+    // Halves round up, where ties-to-even would give 1.62 and 1.12.
+    { 1.625, "1.63" }, { 1.125, "1.13" }, { 10.0 / 7, "1.43" }, { 32767.5, "32767.50" },
+    { 0.005, "0.01" }, { 0.0049, "0.00" },
+    // 2.675 is stored as 2.67499999999999982236...: its 18 digits keep it below the half.
+    { 2.675, "2.67" },
+    // 1.0049999999999999 is 1.00499999999999989...; at 18 digits still below the half.
+    { 1.0049999999999999, "1.00" },
+    // 0.01499999999999999944... expands to 0.0149999999999999994 and stays below.
+    { 0.015, "0.01" }, { 9.995, "9.99" }, { 9.996, "10.00" }, { 99.999, "100.00" },
+    { 2147483647.0, "2147483647.00" }, { 1e20, "100000000000000000000.00" },
+    // Only 18 digits survive: the rest of 2^70 reads as zeros.
+    { 1180591620717411303424.0, "1180591620717411300000.00" }, { 5e-324, "0.00" },
+    { -1.625, "-1.63" }, { -0.001, "0.00" }, { -0.0, "0.00" },
+    { std::numeric_limits<double>::quiet_NaN(), "NAN" },
+    { std::numeric_limits<double>::infinity(), "INF" },
+    { -std::numeric_limits<double>::infinity(), "-INF" } };
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatFixed2Test, ::testing::ValuesIn(Cases));
 

@@ -6,9 +6,9 @@
 // Open() forgets the messages shown so far, routes every message the application would show in a
 // box to MessageShown (which keeps it in FMessages), restarts the random sequence, makes the
 // locale of the process's environment (LC_ALL, LANG, ...) the default again, and creates and
-// shows a new TForm1; it returns whether the window was exposed. Close() destroys the window. The fixture owns the window; a control it hands out belongs to the window.
-// Control() ends the run with qFatal when no control has the name, since every later check would
-// fail for that one reason.
+// shows a new TForm1; it returns whether the window was exposed. Close() destroys the window. The
+// fixture owns the window; a control it hands out belongs to the window. Control() ends the run
+// with qFatal when no control has the name, since every later check would fail for that one reason.
 
 #include "Application.h"
 #include "Main.h"
