@@ -19,6 +19,7 @@
 
 #include "Errors.h"
 #include "FuzzSupport.h"
+#include "OrderMirror.h"
 #include "PointSets.h"
 
 #include <algorithm>
@@ -47,43 +48,6 @@ constexpr std::int64_t RunPointBudget = 70'000;
 constexpr std::int64_t MiddlePointBudget = 4'096;
 constexpr std::int64_t CompareBudget = 100'000; // points walked by intermediate comparisons
 
-class TMirror {
-public:
-    void Add(double AX, double AY)
-    {
-        const auto [Where, Inserted] = FDepths.try_emplace({ AX, AY }, 0);
-        if (!Inserted)
-            return;
-        std::int64_t Depth = 0;
-        if (Where != FDepths.begin())
-            Depth = std::prev(Where)->second + 1;
-        if (const auto After = std::next(Where); After != FDepths.end())
-            Depth = std::max(Depth, After->second + 1);
-        Where->second = Depth;
-        FDepthSum += Depth;
-        FHeight = std::max(FHeight, Depth + 1);
-    }
-
-    void Clear()
-    {
-        FDepths.clear();
-        FDepthSum = 0;
-        FHeight = 0;
-    }
-
-    [[nodiscard]] const std::map<std::pair<double, double>, std::int64_t>& Points() const
-    {
-        return FDepths;
-    }
-    [[nodiscard]] std::int64_t DepthSum() const { return FDepthSum; }
-    [[nodiscard]] std::int64_t Height() const { return FHeight; }
-
-private:
-    std::map<std::pair<double, double>, std::int64_t> FDepths;
-    std::int64_t FDepthSum = 0;
-    std::int64_t FHeight = 0;
-};
-
 std::vector<TVector> Visited;
 void Collect(const TVector& AVector)
 {
@@ -95,7 +59,7 @@ std::string PointText(double AX, double AY)
     return "(" + std::to_string(AX) + ", " + std::to_string(AY) + ")";
 }
 
-void Compare(const TPointSet& ASet, const TMirror& AMirror)
+void Compare(const TPointSet& ASet, const testing::TOrderMirror& AMirror)
 {
     const auto& Points = AMirror.Points();
     const auto Count = static_cast<std::int64_t>(Points.size());
@@ -214,7 +178,7 @@ private:
     }
 
     std::optional<TPointSet> FSet { std::in_place };
-    TMirror FMirror;
+    testing::TOrderMirror FMirror;
     // Counters of the runs; never reset, so a run after Clear starts afresh beyond the old ones.
     std::int64_t FUp = 0;
     std::int64_t FDown = 0;

@@ -1,6 +1,7 @@
 #include "PointSets.h"
 
 #include "Errors.h"
+#include "OrderMirror.h"
 #include "Random.h"
 
 #include <gtest/gtest.h>
@@ -287,45 +288,14 @@ TEST_P(DeepChainTest, EveryOperationWorksOnAMillionLevels)
 INSTANTIATE_TEST_SUITE_P(Chains, DeepChainTest, ::testing::Values(true, false),
     [](const auto& AInfo) { return AInfo.param ? "Ascending" : "Descending"; });
 
-// The tree's answers without a tree: a new point hangs below the deeper of its two neighbours in
-// order, so its depth is one more than theirs. Fast for chains too.
-class TOrderMirror {
-public:
-    void Add(double AX, double AY)
-    {
-        const auto [Where, Inserted] = FDepths.try_emplace({ AX, AY }, 0);
-        if (!Inserted)
-            return;
-        std::int64_t Depth = 0;
-        if (Where != FDepths.begin())
-            Depth = std::prev(Where)->second + 1;
-        if (const auto After = std::next(Where); After != FDepths.end())
-            Depth = std::max(Depth, After->second + 1);
-        Where->second = Depth;
-        FDepthSum += Depth;
-        FHeight = std::max(FHeight, Depth + 1);
-    }
-    void Clear() { *this = {}; }
-    [[nodiscard]] std::int64_t Height() const { return FHeight; }
-    [[nodiscard]] std::int64_t DepthSum() const { return FDepthSum; }
-    [[nodiscard]] double Average() const
-    {
-        return FDepths.empty() ? 0.0 : static_cast<double>(FDepthSum) / FDepths.size();
-    }
-    [[nodiscard]] bool SameOrder(const std::vector<TVector>& AOrder) const
-    {
-        return std::equal(AOrder.begin(), AOrder.end(), FDepths.begin(), FDepths.end(),
-            [](const TVector& A, const auto& B) {
-                return A.X() == B.first.first && A.Y() == B.first.second;
-            });
-    }
-    [[nodiscard]] std::size_t Size() const { return FDepths.size(); }
-
-private:
-    std::map<std::pair<double, double>, std::int64_t> FDepths;
-    std::int64_t FDepthSum = 0;
-    std::int64_t FHeight = 0;
-};
+// Whether AOrder holds the mirror's points, in its order.
+bool SameOrder(const testing::TOrderMirror& AMirror, const std::vector<TVector>& AOrder)
+{
+    return std::equal(AOrder.begin(), AOrder.end(), AMirror.Points().begin(),
+        AMirror.Points().end(), [](const TVector& A, const auto& B) {
+            return A.X() == B.first.first && A.Y() == B.first.second;
+        });
+}
 
 // Orders of arrival that shape the nodes added between two layouts differently: spread over the
 // whole tree, all at one end (a chain below the last node or the first), and all into one gap of
@@ -348,7 +318,7 @@ TEST_P(LayoutTest, OrderAndStatisticsStayThoseOfTheTreeThroughEveryLayout)
 {
     constexpr int N = 60'000;
     TPointSet Set;
-    TOrderMirror Mirror;
+    testing::TOrderMirror Mirror;
     TRandomSource Source(4242);
     for (int I = 0; I < N; ++I) {
         double X = 0;
@@ -386,7 +356,7 @@ TEST_P(LayoutTest, OrderAndStatisticsStayThoseOfTheTreeThroughEveryLayout)
         } else {
             ASSERT_THROW((void)AverageRootDistance(&Set), TIntOverflowError) << "after " << I;
         }
-        ASSERT_TRUE(Mirror.SameOrder(InOrder(Set))) << "after " << I;
+        ASSERT_TRUE(SameOrder(Mirror, InOrder(Set))) << "after " << I;
     }
 }
 
@@ -407,7 +377,7 @@ TEST(PointSet, ASetAtItsBudgetHoldsExactlyWhatTheBudgetHasRoomFor)
         for (const std::size_t Less : { std::size_t { 0 }, std::size_t { 1 } }) {
             const std::int32_t Expected = Room - static_cast<std::int32_t>(Less);
             TPointSet Set(TPointSet::BudgetFor(Room) - Less);
-            TOrderMirror Mirror;
+            testing::TOrderMirror Mirror;
             TRandomSource Source(Room);
             std::vector<TVector> Added;
             try {
