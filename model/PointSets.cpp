@@ -66,27 +66,12 @@ private:
     void* FPages;
 };
 
-// Calls AStep(Index) for every node of the subtree under ARoot in ascending order. APending is the
-// way back: room for as many links as the subtree has nodes.
-template <typename TStep>
-void WalkInOrder(const TNodePool& APool, PNode ARoot, PNode* APending, TStep&& AStep)
-{
-    std::size_t Depth = 0;
-    PNode Current = ARoot;
-    for (;;) {
-        while (Current != NilNode) {
-            APending[Depth++] = Current;
-            Current = APool[Current].Left;
-        }
-        if (Depth == 0)
-            return;
-        const PNode Next = APending[--Depth];
-        AStep(Next);
-        Current = APool[Next].Right;
-    }
-}
-
 } // namespace
+
+void TPointSet::CheckVisitAction(TVisitAction AAction)
+{
+    Assert(AAction != nullptr, "pre.TPointSet.Visit failed: AAction not assigned");
+}
 
 std::size_t TPointSet::BudgetFor(std::int32_t ACount) noexcept
 {
@@ -192,7 +177,7 @@ bool TPointSet::LayOut() noexcept
     // the laid out ones will move up over their slots.
     PNode Taken = 0;
     const auto TakeAdded = [&](PNode ARoot, PNode ALaidOutBefore) {
-        WalkInOrder(FPool, ARoot, Pending, [&](PNode AIndex) {
+        detail::WalkInOrder(FPool, ARoot, Pending, [&](PNode AIndex) {
             Places[AIndex] = ALaidOutBefore + Taken;
             Moved[Taken++] = FPool[AIndex];
         });
@@ -243,54 +228,6 @@ bool TPointSet::LayOut() noexcept
         FPool[Next] = Moved[K++];
     FLaidOut = Size;
     return true;
-}
-
-void TPointSet::Visit(TVisitAction AAction) const
-{
-    Assert(AAction != nullptr, "pre.TPointSet.Visit failed: AAction not assigned");
-    const PNode LaidOut = FLaidOut;
-    const PNode AddedCount = FPool.Size() - LaidOut;
-    // The way back through the nodes added since the layout, which are all a walk ever descends.
-    std::unique_ptr<PNode[]> Pending;
-    if (AddedCount != 0)
-        Pending = std::make_unique_for_overwrite<PNode[]>(AddedCount);
-    const auto VisitAdded = [this, AAction, &Pending](PNode ARoot) {
-        WalkInOrder(FPool, ARoot, Pending.get(),
-            [this, AAction](PNode AIndex) { AAction(FPool[AIndex].Vector()); });
-    };
-    if (LaidOut == 0) {
-        if (FRoot != NilNode)
-            VisitAdded(FRoot);
-        return;
-    }
-    // See LayOut: in order, the nodes added since hang right before or after a laid out one.
-    // They lie apart from the scan, so each would cost a wait for memory; their loads are started
-    // a few nodes ahead instead.
-    // A node may straddle two cache lines, so both its first and its last byte are fetched.
-    // (Written out in the loop: GCC takes a function of prefetches alone for one without effect
-    // and drops its calls.)
-    constexpr PNode Ahead = 16;
-    for (PNode I = 0; I < LaidOut; ++I) {
-        if (AddedCount != 0 && I + Ahead < LaidOut) {
-            const TNode& Later = FPool[I + Ahead];
-            if (Later.Left - LaidOut < AddedCount) {
-                const TNode* Left = &FPool[Later.Left];
-                __builtin_prefetch(Left);
-                __builtin_prefetch(reinterpret_cast<const char*>(Left + 1) - 1);
-            }
-            if (Later.Right - LaidOut < AddedCount) {
-                const TNode* Right = &FPool[Later.Right];
-                __builtin_prefetch(Right);
-                __builtin_prefetch(reinterpret_cast<const char*>(Right + 1) - 1);
-            }
-        }
-        const TNode& Node = FPool[I];
-        if (Node.Left - LaidOut < AddedCount) [[unlikely]]
-            VisitAdded(Node.Left);
-        AAction(Node.Vector());
-        if (Node.Right - LaidOut < AddedCount) [[unlikely]]
-            VisitAdded(Node.Right);
-    }
 }
 
 std::int32_t TreeHeight(const TPointSet* APointSet)

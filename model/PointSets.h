@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace quorlane {
 
@@ -61,11 +62,15 @@ public:
 
     // Applies AAction to every point in ascending order. Precondition: AAction is assigned
     // (otherwise TAssertionError). AAction must not change the set; what it raises leaves Visit.
-    void Visit(TVisitAction AAction) const;
+    // Inline, and always so, so that a caller's constant action is inlined into the walk.
+    [[gnu::always_inline]] inline void Visit(TVisitAction AAction) const;
 
 private:
     friend std::int32_t TreeHeight(const TPointSet* APointSet);
     friend double AverageRootDistance(const TPointSet* APointSet);
+
+    // The precondition of Visit, out of line so that its message names this module's source.
+    static void CheckVisitAction(TVisitAction AAction);
 
     // The most nodes that fit ABudget together with the temporary memory of their layout.
     [[nodiscard]] static std::size_t MaxNodesWithin(std::size_t ABudget) noexcept;
@@ -96,5 +101,77 @@ private:
 // not null (otherwise TAssertionError). Raises TIntOverflowError when the sum of all depths does
 // not fit 32 bits (a chain of more than 65,536 points).
 [[nodiscard]] double AverageRootDistance(const TPointSet* APointSet);
+
+namespace detail {
+
+// Calls AStep(Index) for every node of the subtree under ARoot in ascending order. APending is the
+// way back: room for as many links as the subtree has nodes.
+template <typename TStep>
+inline void WalkInOrder(const TNodePool& APool, PNode ARoot, PNode* APending, TStep&& AStep)
+{
+    std::size_t Depth = 0;
+    PNode Current = ARoot;
+    for (;;) {
+        while (Current != NilNode) {
+            APending[Depth++] = Current;
+            Current = APool[Current].Left;
+        }
+        if (Depth == 0)
+            return;
+        const PNode Next = APending[--Depth];
+        AStep(Next);
+        Current = APool[Next].Right;
+    }
+}
+
+} // namespace detail
+
+inline void TPointSet::Visit(TVisitAction AAction) const
+{
+    CheckVisitAction(AAction);
+    const PNode LaidOut = FLaidOut;
+    const PNode AddedCount = FPool.Size() - LaidOut;
+    // The way back through the nodes added since the layout, which are all a walk ever descends.
+    std::unique_ptr<PNode[]> Pending;
+    if (AddedCount != 0)
+        Pending = std::make_unique_for_overwrite<PNode[]>(AddedCount);
+    const auto VisitAdded = [this, AAction, &Pending](PNode ARoot) {
+        detail::WalkInOrder(FPool, ARoot, Pending.get(),
+            [this, AAction](PNode AIndex) { AAction(FPool[AIndex].Vector()); });
+    };
+    if (LaidOut == 0) {
+        if (FRoot != NilNode)
+            VisitAdded(FRoot);
+        return;
+    }
+    // See LayOut: in order, the nodes added since hang right before or after a laid out one.
+    // They lie apart from the scan, so each would cost a wait for memory; their loads are started
+    // a few nodes ahead instead.
+    // A node may straddle two cache lines, so both its first and its last byte are fetched.
+    // (Written out in the loop: GCC takes a function of prefetches alone for one without effect
+    // and drops its calls.)
+    constexpr PNode Ahead = 16;
+    for (PNode I = 0; I < LaidOut; ++I) {
+        if (AddedCount != 0 && I + Ahead < LaidOut) {
+            const TNode& Later = FPool[I + Ahead];
+            if (Later.Left - LaidOut < AddedCount) {
+                const TNode* Left = &FPool[Later.Left];
+                __builtin_prefetch(Left);
+                __builtin_prefetch(reinterpret_cast<const char*>(Left + 1) - 1);
+            }
+            if (Later.Right - LaidOut < AddedCount) {
+                const TNode* Right = &FPool[Later.Right];
+                __builtin_prefetch(Right);
+                __builtin_prefetch(reinterpret_cast<const char*>(Right + 1) - 1);
+            }
+        }
+        const TNode& Node = FPool[I];
+        if (Node.Left - LaidOut < AddedCount) [[unlikely]]
+            VisitAdded(Node.Left);
+        AAction(Node.Vector());
+        if (Node.Right - LaidOut < AddedCount) [[unlikely]]
+            VisitAdded(Node.Right);
+    }
+}
 
 } // namespace quorlane
