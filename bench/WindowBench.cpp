@@ -120,53 +120,173 @@ void Interleave(benchmark::State& AState, const char* AFirstName, TFirst&& AFirs
     AState.counters["ratio"] = Second > 0 ? First / Second : 0;
 }
 
+// The same with two baselines, the three taking turns at going first: ratio is the first's time
+// over the second's, and ratio_<third> over the third's.
+template <typename TFirst, typename TSecond, typename TThird>
+void Interleave(benchmark::State& AState, const char* AFirstName, TFirst&& AFirst,
+    const char* ASecondName, TSecond&& ASecond, const char* AThirdName, TThird&& AThird)
+{
+    using TClock = std::chrono::steady_clock;
+    double Times[3] = { 0, 0, 0 };
+    int Rotation = 0;
+    for (auto _ : AState) {
+        double ThisFirst = 0;
+        for (int Turn = 0; Turn < 3; ++Turn) {
+            const int Which = (Turn + Rotation) % 3;
+            const auto Start = TClock::now();
+            if (Which == 0)
+                AFirst();
+            else if (Which == 1)
+                ASecond();
+            else
+                AThird();
+            const double Time = Seconds(TClock::now() - Start);
+            Times[Which] += Time;
+            if (Which == 0)
+                ThisFirst = Time;
+        }
+        AState.SetIterationTime(ThisFirst);
+        Rotation = (Rotation + 1) % 3;
+    }
+    const double Iterations = static_cast<double>(AState.iterations());
+    AState.counters[std::string(AFirstName) + "_ms"] = 1e3 * Times[0] / Iterations;
+    AState.counters[std::string(ASecondName) + "_ms"] = 1e3 * Times[1] / Iterations;
+    AState.counters[std::string(AThirdName) + "_ms"] = 1e3 * Times[2] / Iterations;
+    AState.counters["ratio"] = Times[1] > 0 ? Times[0] / Times[1] : 0;
+    AState.counters[std::string("ratio_") + AThirdName] = Times[2] > 0 ? Times[0] / Times[2] : 0;
+}
+
 std::vector<TVector> Gathered;
 void Gather(const TVector& AVector)
 {
     Gathered.push_back(AVector);
 }
 
-// The floor: the window's points in order in a flat array, drawn with the same arithmetic and the
-// same pixel writes (four at once inside the image, clipped pixel by pixel at its edge).
-class TFloor {
+// Paints the points of both layers into a Side x Side image as the window does.
+class TFlatPaint {
 public:
-    explicit TFloor(std::vector<TVector> APoints)
-        : FPoints(std::move(APoints))
+    explicit TFlatPaint(const std::vector<TVector>& APoints)
+        : FPoints(APoints)
         , FImage(Side, Side, QImage::Format_RGB32)
     { }
+
+    [[nodiscard]] const QImage& Image() const noexcept { return FImage; }
+
+protected:
+    // The dot of P, clipped pixel by pixel at the image's edge.
+    void PlotClipped(TPoint P) noexcept
+    {
+        const std::int64_t X = static_cast<std::int64_t>(P.X) - 1;
+        const std::int64_t Y = static_cast<std::int64_t>(P.Y) - 1;
+        for (std::int64_t R = std::max<std::int64_t>(Y, 0); R < std::min<std::int64_t>(Y + 2, Side);
+             ++R)
+            for (std::int64_t C = std::max<std::int64_t>(X, 0);
+                 C < std::min<std::int64_t>(X + 2, Side); ++C)
+                Bits()[R * Stride() + C] = 0xFF000000u;
+    }
+    std::uint32_t* Bits() noexcept { return reinterpret_cast<std::uint32_t*>(FImage.bits()); }
+    std::ptrdiff_t Stride() const noexcept { return FImage.bytesPerLine() / 4; }
+
+    const std::vector<TVector>& FPoints;
+    QImage FImage;
+};
+
+// Today's flat loop, the baseline of the last release: the same points with the general
+// transformation (the angle's sine and cosine looked up per dot) for both layers, and a bounds
+// test per dot.
+class TTodaysFlatLoop final : public TFlatPaint {
+public:
+    using TFlatPaint::TFlatPaint;
 
     void Paint()
     {
         FImage.fill(Qt::white);
-        auto* Bits = reinterpret_cast<std::uint32_t*>(FImage.bits());
-        const std::ptrdiff_t Stride = FImage.bytesPerLine() / 4;
-        const auto Plot = [Bits, Stride](TPoint P) {
+        std::uint32_t* const Pixels = Bits();
+        const std::ptrdiff_t Pitch = Stride();
+        const auto Plot = [this, Pixels, Pitch](TPoint P) {
             const std::int64_t X = static_cast<std::int64_t>(P.X) - 1;
             const std::int64_t Y = static_cast<std::int64_t>(P.Y) - 1;
             if (X >= 0 && X + 2 <= Side && Y >= 0 && Y + 2 <= Side) [[likely]] {
-                std::uint32_t* Row = Bits + Y * Stride + X;
-                Row[0] = Row[1] = Row[Stride] = Row[Stride + 1] = 0xFF000000u;
+                std::uint32_t* Row = Pixels + Y * Pitch + X;
+                Row[0] = Row[1] = Row[Pitch] = Row[Pitch + 1] = 0xFF000000u;
                 return;
             }
-            for (std::int64_t R = std::max<std::int64_t>(Y, 0);
-                 R < std::min<std::int64_t>(Y + 2, Side); ++R)
-                for (std::int64_t C = std::max<std::int64_t>(X, 0);
-                     C < std::min<std::int64_t>(X + 2, Side); ++C)
-                    Bits[R * Stride + C] = 0xFF000000u;
+            PlotClipped(P);
         };
         for (const TVector& P : FPoints)
-            Plot(TransformedPosition(P.X(), P.Y(), 0, 0, 0, 0, 0));
+            Plot(Position(P.X(), P.Y(), 0, 0, 0, 0, 0));
         for (const TVector& P : FPoints)
-            Plot(TransformedPosition(
-                P.X(), P.Y(), BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle));
-        benchmark::DoNotOptimize(Bits);
+            Plot(Position(P.X(), P.Y(), BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle));
+        benchmark::DoNotOptimize(Pixels);
     }
 
-    [[nodiscard]] const QImage& Image() const noexcept { return FImage; }
-
 private:
-    std::vector<TVector> FPoints;
-    QImage FImage;
+    // TransformedPosition as it was: the last angle's sine and cosine kept per thread.
+    static TPoint Position(double AX, double AY, std::int32_t ADX, std::int32_t ADY,
+        std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle)
+    {
+        [[gnu::tls_model("initial-exec")]] thread_local std::int32_t LastAngle = 0;
+        [[gnu::tls_model("initial-exec")]] thread_local TSinCos Last { 0.0, 1.0 };
+        if (AAngle != LastAngle) [[unlikely]] {
+            Last = ComputeSinCosOfDegrees(AAngle);
+            LastAngle = AAngle;
+        }
+        const auto [S, C] = Last;
+        const double DX = AX - ACX;
+        const double DY = AY - ACY;
+        const double PX = (DX * C - DY * S) + ACX + ADX;
+        const double PY = (DX * S + DY * C) + ACY + ADY;
+        const double Magnitude = std::fabs(DX) + std::fabs(DY) + std::fabs(static_cast<double>(ACX))
+            + std::fabs(static_cast<double>(ACY)) + std::fabs(static_cast<double>(ADX))
+            + std::fabs(static_cast<double>(ADY));
+        const double Error = Magnitude * 0x1p-50;
+        TPoint Result;
+        if (detail::TryRoundClear(PX, Error, Result.X)
+            && detail::TryRoundClear(PY, Error, Result.Y)) [[likely]]
+            return Result;
+        return ExactTransformedPosition(AX, AY, ADX, ADY, ACX, ACY, AAngle);
+    }
+};
+
+// The floor: the same points in order in a flat array, both layers with the arithmetic prepared
+// once per layer and one branch per dot (rounding clear of a half and the four pixels inside);
+// every other dot at its exact position, clipped pixel by pixel.
+class TFloor final : public TFlatPaint {
+public:
+    using TFlatPaint::TFlatPaint;
+
+    void Paint()
+    {
+        FImage.fill(Qt::white);
+        std::uint32_t* const Pixels = Bits();
+        const std::ptrdiff_t Pitch = Stride();
+        // Dots at (1, 1) to (Side - 1, Side - 1) lie inside.
+        constexpr std::uint64_t Last = Side - 2;
+        const auto Write = [Pixels, Pitch](std::int64_t AX, std::int64_t AY) {
+            std::uint32_t* Row = Pixels + (AY - 1) * Pitch + (AX - 1);
+            Row[0] = Row[1] = Row[Pitch] = Row[Pitch + 1] = 0xFF000000u;
+        };
+        for (const TVector& P : FPoints) {
+            const auto [X, Y] = detail::RoundToNearest(P.X(), P.Y());
+            if ((static_cast<std::uint64_t>(X - 1) <= Last)
+                & (static_cast<std::uint64_t>(Y - 1) <= Last)) [[likely]]
+                Write(X, Y);
+            else
+                PlotClipped(ExactTransformedPosition(P.X(), P.Y(), 0, 0, 0, 0, 0));
+        }
+        const TLayerTransform L = PrepareLayerTransform(
+            BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle, 1, Side - 1, 1, Side - 1);
+        for (const TVector& P : FPoints) {
+            const auto [X, Y] = L.RoundClear(P.X(), P.Y());
+            if ((static_cast<std::uint64_t>(X - 1) <= Last)
+                & (static_cast<std::uint64_t>(Y - 1) <= Last)) [[likely]]
+                Write(X, Y);
+            else
+                PlotClipped(ExactTransformedPosition(
+                    P.X(), P.Y(), BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle));
+        }
+        benchmark::DoNotOptimize(Pixels);
+    }
 };
 
 // The pixels of the window's drawing area (inside its frame) as a repaint leaves them.
@@ -188,15 +308,20 @@ void BM_Repaint(benchmark::State& AState)
     }
     Gathered.clear();
     PointSet->Visit(Gather);
-    TFloor Floor(std::move(Gathered));
+    const std::vector<TVector> Points = std::move(Gathered);
     Gathered = {};
+    TFloor Floor(Points);
+    TTodaysFlatLoop Today(Points);
     Floor.Paint();
-    if (WindowPixels() != Floor.Image()) {
-        AState.SkipWithError("the floor's pixels differ from the window's");
+    Today.Paint();
+    const QImage Shown = WindowPixels();
+    if (Shown != Floor.Image() || Shown != Today.Image()) {
+        AState.SkipWithError("the floor's or the flat loop's pixels differ from the window's");
         return;
     }
     Interleave(
-        AState, "window", [Area] { Area->repaint(); }, "floor", [&Floor] { Floor.Paint(); });
+        AState, "window", [Area] { Area->repaint(); }, "floor", [&Floor] { Floor.Paint(); },
+        "flat_loop", [&Today] { Today.Paint(); });
     AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
 

@@ -107,7 +107,8 @@ namespace detail {
 // Calls AStep(Index) for every node of the subtree under ARoot in ascending order. APending is the
 // way back: room for as many links as the subtree has nodes.
 template <typename TStep>
-inline void WalkInOrder(const TNodePool& APool, PNode ARoot, PNode* APending, TStep&& AStep)
+[[gnu::always_inline]] inline void WalkInOrder(
+    const TNodePool& APool, PNode ARoot, PNode* APending, TStep&& AStep)
 {
     std::size_t Depth = 0;
     PNode Current = ARoot;

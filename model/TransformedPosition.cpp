@@ -13,6 +13,38 @@ TSinCos ComputeSinCosOfDegrees(std::int32_t AAngle) noexcept
     return { std::sin(R), std::cos(R) };
 }
 
+// For a point whose rounded position lies in the given box, the double computation (DX = AX - CX,
+// DY = AY - CY, then two products and a sum per coordinate and OX or OY added) has intermediate
+// values of at most |DX| + |DY| + |ACX| + |ACY| + |ADX| + |ADY|, and its roundings (and the
+// extended computation's) err by less than 2^-50 of that in all. |DX| + |DY| is at most sqrt 2
+// times the length of (DX, DY), which the turn keeps but for a few units in the last place of
+// sin and cos; so it is below twice the farthest distance of the box, widened by a pixel, from
+// (OX, OY) along each axis.
+TLayerTransform PrepareLayerTransform(std::int32_t ADX, std::int32_t ADY, std::int32_t ACX,
+    std::int32_t ACY, std::int32_t AAngle, std::int64_t AMinX, std::int64_t AMaxX,
+    std::int64_t AMinY, std::int64_t AMaxY) noexcept
+{
+    TLayerTransform Result;
+    const TSinCos SinCos = AAngle == 0 ? TSinCos { 0.0, 1.0 } : ComputeSinCosOfDegrees(AAngle);
+    Result.S = SinCos.S;
+    Result.C = SinCos.C;
+    Result.CX = ACX;
+    Result.CY = ACY;
+    Result.OX = static_cast<double>(ACX) + ADX;
+    Result.OY = static_cast<double>(ACY) + ADY;
+    const auto Farthest = [](std::int64_t AMin, std::int64_t AMax, double AOrigin) {
+        return std::fmax(std::fabs(static_cast<double>(AMin) - 1 - AOrigin),
+            std::fabs(static_cast<double>(AMax) + 1 - AOrigin));
+    };
+    const double Turned
+        = 2 * (Farthest(AMinX, AMaxX, Result.OX) + Farthest(AMinY, AMaxY, Result.OY));
+    const double Magnitude = Turned + std::fabs(static_cast<double>(ACX))
+        + std::fabs(static_cast<double>(ACY)) + std::fabs(static_cast<double>(ADX))
+        + std::fabs(static_cast<double>(ADY));
+    Result.ClearOfHalf = 0.5 - Magnitude * 0x1p-50;
+    return Result;
+}
+
 TPoint ExactTransformedPosition(double AX, double AY, std::int32_t ADX, std::int32_t ADY,
     std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle)
 {

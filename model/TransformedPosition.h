@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace quorlane {
 
@@ -35,21 +38,6 @@ struct TSinCos {
 
 namespace detail {
 
-// The sine and cosine of the angle of a whole layer: every point of it has the same angle, so the
-// last result is kept. The value is the same, only the time is saved.
-[[nodiscard]] inline TSinCos SinCosOfDegrees(std::int32_t AAngle) noexcept
-{
-    // Initial-exec: a plain load from the thread's block, where the default model of code that
-    // may end up in a shared object calls into the loader for every dot.
-    [[gnu::tls_model("initial-exec")]] thread_local std::int32_t LastAngle = 0;
-    [[gnu::tls_model("initial-exec")]] thread_local TSinCos Last { 0.0, 1.0 };
-    if (AAngle != LastAngle) [[unlikely]] {
-        Last = ComputeSinCosOfDegrees(AAngle);
-        LastAngle = AAngle;
-    }
-    return Last;
-}
-
 // 1.5 x 2^52: adding and subtracting it rounds a double below 2^51 to an integer, ties to even.
 inline constexpr double RoundingShift = 6755399441055744.0;
 
@@ -67,7 +55,90 @@ inline constexpr double RoundingShift = 6755399441055744.0;
     return true;
 }
 
+struct TRounded {
+    std::int64_t X;
+    std::int64_t Y;
+};
+
+// AX and AY rounded to the nearest integer, ties to even (the default rounding mode, which the
+// program never changes); a value that does not fit 32 bits, or NaN, gives INT32_MIN. One
+// instruction for both on x86-64.
+[[nodiscard]] inline TRounded RoundToNearest(double AX, double AY) noexcept
+{
+#if defined(__x86_64__)
+    const __m128i Rounded = _mm_cvtpd_epi32(_mm_set_pd(AY, AX));
+    return { _mm_cvtsi128_si32(Rounded), _mm_cvtsi128_si32(_mm_shuffle_epi32(Rounded, 1)) };
+#else
+    const auto Round = [](double AValue) -> std::int64_t {
+        if (!(std::fabs(AValue) < 0x1p31))
+            return INT32_MIN;
+        return std::llrint(AValue);
+    };
+    return { Round(AX), Round(AY) };
+#endif
+}
+
 } // namespace detail
+
+// A layer draws all its points with the same parameters: what depends on them alone, prepared
+// once (PrepareLayerTransform) for a loop that turns and shifts every point with two products and
+// a sum per coordinate, and rounds it at once where the result is plainly clear of a half.
+struct TLayerTransform {
+    double S = 0; // sine and cosine of the angle (ComputeSinCosOfDegrees)
+    double C = 1;
+    double CX = 0; // the centre
+    double CY = 0;
+    double OX = 0; // the centre plus the shift, exact in doubles
+    double OY = 0;
+    // A coordinate whose distance to its nearest integer is below this rounds the same way in
+    // the extended computation: 0.5 less the bound of the double one's error (see
+    // PrepareLayerTransform).
+    double ClearOfHalf = 0;
+
+    // (AX, AY) turned, shifted and rounded; a coordinate that is not plainly clear of a half, or
+    // does not fit 32 bits, is INT32_MIN instead. Right only for points that land in the box the
+    // transformation was prepared for: the caller checks that the result lies there.
+    [[nodiscard]] detail::TRounded RoundClear(double AX, double AY) const noexcept;
+};
+
+// The transformation of a layer for points that land within [AMinX, AMaxX] x [AMinY, AMaxY]
+// (rounded): the error bound of ClearOfHalf holds for those points only, so a loop that rounds
+// with it must check that the rounded position lies there.
+[[nodiscard]] TLayerTransform PrepareLayerTransform(std::int32_t ADX, std::int32_t ADY,
+    std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle, std::int64_t AMinX, std::int64_t AMaxX,
+    std::int64_t AMinY, std::int64_t AMaxY) noexcept;
+
+// Both coordinates at once on x86-64; with -S negated (exactly) the two sums are the same as
+// DX * C - DY * S and DX * S + DY * C, bit for bit.
+inline detail::TRounded TLayerTransform::RoundClear(double AX, double AY) const noexcept
+{
+#if defined(__x86_64__)
+    const __m128d D = _mm_sub_pd(_mm_set_pd(AY, AX), _mm_set_pd(CY, CX));
+    const __m128d Turned = _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(D, D), _mm_set_pd(S, C)),
+        _mm_mul_pd(_mm_unpackhi_pd(D, D), _mm_set_pd(C, -S)));
+    const __m128d P = _mm_add_pd(Turned, _mm_set_pd(OY, OX));
+    const __m128i Rounded = _mm_cvtpd_epi32(P);
+    const __m128d Distance
+        = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(P, _mm_cvtepi32_pd(Rounded)));
+    // All ones where not clear (NaN included); its low halves as the two 32-bit lanes.
+    const __m128i Unclear = _mm_shuffle_epi32(
+        _mm_castpd_si128(_mm_cmpnlt_pd(Distance, _mm_set1_pd(ClearOfHalf))), 0b1000);
+    const __m128i Result = _mm_or_si128(
+        _mm_andnot_si128(Unclear, Rounded), _mm_and_si128(Unclear, _mm_set1_epi32(INT32_MIN)));
+    return { _mm_cvtsi128_si32(Result), _mm_cvtsi128_si32(_mm_shuffle_epi32(Result, 1)) };
+#else
+    const double DX = AX - CX;
+    const double DY = AY - CY;
+    const double PX = (DX * C - DY * S) + OX;
+    const double PY = (DX * S + DY * C) + OY;
+    auto [X, Y] = detail::RoundToNearest(PX, PY);
+    if (!(std::fabs(PX - static_cast<double>(X)) < ClearOfHalf))
+        X = INT32_MIN;
+    if (!(std::fabs(PY - static_cast<double>(Y)) < ClearOfHalf))
+        Y = INT32_MIN;
+    return { X, Y };
+#endif
+}
 
 // The six roundings of the double computation leave it within Error of the extended one, and only
 // a value that close to a half-integer (about one in 10^12 for points of the drawing area) is
@@ -75,7 +146,8 @@ inline constexpr double RoundingShift = 6755399441055744.0;
 inline TPoint TransformedPosition(double AX, double AY, std::int32_t ADX, std::int32_t ADY,
     std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle)
 {
-    const auto [S, C] = detail::SinCosOfDegrees(AAngle);
+    // Angle 0 is the original layer's: sin 0 and cos 0 without the library's call.
+    const auto [S, C] = AAngle == 0 ? TSinCos { 0.0, 1.0 } : ComputeSinCosOfDegrees(AAngle);
     const double DX = AX - ACX;
     const double DY = AY - ACY;
     const double PX = (DX * C - DY * S) + ACX + ADX;

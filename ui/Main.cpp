@@ -74,21 +74,42 @@ void SetDrawingDefaults(TCanvas& ACanvas)
 
 } // namespace
 
-namespace {
-
-// The canvas of the layer being painted, taken once per paint: a visit action takes the point
-// alone, and the way from Form1 to a paint box's canvas is three loads per dot.
 TQtCanvas* OriginalCanvas = nullptr;
+TQtCanvas::TDotWindow OriginalDots;
 TQtCanvas* TransformedCanvas = nullptr;
+TQtCanvas::TDotWindow TransformedDots;
+TLayerTransform TransformedLayer;
 
-} // namespace
+void PrepareOriginalLayer(TQtCanvas& ACanvas)
+{
+    SetDrawingDefaults(ACanvas);
+    OriginalCanvas = &ACanvas;
+    OriginalDots = ACanvas.Dots();
+}
 
-void DrawOriginal(const TVector& AVector)
+void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
+    std::int32_t ACenterX, std::int32_t ACenterY, std::int32_t AAngle)
+{
+    SetDrawingDefaults(ACanvas);
+    TransformedCanvas = &ACanvas;
+    TransformedDots = ACanvas.Dots();
+    XShift = AXShift;
+    YShift = AYShift;
+    CenterX = ACenterX;
+    CenterY = ACenterY;
+    Angle = AAngle;
+    const TQtCanvas::TDotWindow& Dots = TransformedDots;
+    TransformedLayer = PrepareLayerTransform(XShift, YShift, CenterX, CenterY, Angle, Dots.FirstX,
+        Dots.FirstX + static_cast<std::int64_t>(Dots.Columns), Dots.FirstY,
+        Dots.FirstY + static_cast<std::int64_t>(Dots.Rows));
+}
+
+void DrawOriginalSlowly(const TVector& AVector)
 {
     AVector.Draw(*OriginalCanvas, 0, 0, 0, 0, 0);
 }
 
-void DrawTransformed(const TVector& AVector)
+void DrawTransformedSlowly(const TVector& AVector)
 {
     AVector.Draw(*TransformedCanvas, XShift, YShift, CenterX, CenterY, Angle);
 }
@@ -376,8 +397,7 @@ void TForm1::PaintBox1Paint()
 {
     if (!FUi->CheckBox1->isChecked())
         return;
-    OriginalCanvas = &FUi->PaintBox1->Canvas();
-    SetDrawingDefaults(*OriginalCanvas);
+    PrepareOriginalLayer(FUi->PaintBox1->Canvas());
     PointSet->Visit(DrawOriginal);
 }
 
@@ -385,13 +405,9 @@ void TForm1::PaintBox2Paint()
 {
     if (!FUi->CheckBox2->isChecked())
         return;
-    TransformedCanvas = &FUi->PaintBox2->Canvas();
-    SetDrawingDefaults(*TransformedCanvas);
-    XShift = FUi->TrackBarX->value();
-    YShift = FUi->TrackBarY->value();
-    CenterX = FUi->PaintBox2->width() / 2;
-    CenterY = FUi->PaintBox2->height() / 2;
-    Angle = FUi->TrackBarAngle->value();
+    PrepareTransformedLayer(FUi->PaintBox2->Canvas(), FUi->TrackBarX->value(),
+        FUi->TrackBarY->value(), FUi->PaintBox2->width() / 2, FUi->PaintBox2->height() / 2,
+        FUi->TrackBarAngle->value());
     PointSet->Visit(DrawTransformed);
 }
 

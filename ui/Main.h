@@ -16,10 +16,14 @@
 // closes once the add is over.
 
 #include "PointSets.h"
+#include "QtCanvas.h"
+#include "TransformedPosition.h"
 
 #include <QWidget>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -49,9 +53,37 @@ extern std::int32_t XShift;
 extern std::int32_t YShift;
 extern std::int32_t Angle;
 
-// The visit actions of the two layers.
-void DrawOriginal(const TVector& AVector);
-void DrawTransformed(const TVector& AVector);
+// What a layer's paint prepares for its visit action, from the canvas and the values above: the
+// canvas, where on it the action may write a dot's pixels itself, and (the transformed layer) the
+// turn and shift with what depends on the parameters alone computed once. Set by
+// PrepareOriginalLayer and PrepareTransformedLayer, read by the actions only.
+extern TQtCanvas* OriginalCanvas;
+extern TQtCanvas::TDotWindow OriginalDots;
+extern TQtCanvas* TransformedCanvas;
+extern TQtCanvas::TDotWindow TransformedDots;
+extern TLayerTransform TransformedLayer;
+
+// Sets ACanvas up for the original layer (pen and brush) and prepares DrawOriginal for it. To be
+// called during a paint of ACanvas, right before visiting the points with DrawOriginal.
+void PrepareOriginalLayer(TQtCanvas& ACanvas);
+// The same for the transformed layer and DrawTransformed: takes the parameters into XShift,
+// YShift, CenterX, CenterY and Angle, and prepares the transformation from them.
+void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
+    std::int32_t ACenterX, std::int32_t ACenterY, std::int32_t AAngle);
+
+// The visit actions of the two layers: each draws its point as TVector::Draw would, on the
+// prepared canvas. A dot that lies inside the image, at a position whose rounding is plainly clear
+// of a half, is written straight into the pixels (the pen moved there as well); every other one is
+// drawn by TVector::Draw. Inline, and always so: a paint handler's walk then draws each dot
+// without a call (an action out of line in this module's source is never inlined, since code built
+// position-independent may have it replaced at link time).
+[[gnu::always_inline]] inline void DrawOriginal(const TVector& AVector);
+[[gnu::always_inline]] inline void DrawTransformed(const TVector& AVector);
+
+// TVector::Draw of a point on the prepared canvas of each layer: the dots the actions do not
+// write themselves. Out of line, to keep them out of the walk's loop.
+[[gnu::cold]] void DrawOriginalSlowly(const TVector& AVector);
+[[gnu::cold]] void DrawTransformedSlowly(const TVector& AVector);
 
 class TForm1 final : public QWidget {
     Q_OBJECT
@@ -71,9 +103,6 @@ public:
     void SetFileNameQuery(TFileNameQuery AQuery) { FFileNameQuery = std::move(AQuery); }
 
 private:
-    friend void DrawOriginal(const TVector& AVector);
-    friend void DrawTransformed(const TVector& AVector);
-
     void CreatePictureMenu();
     void ConnectHandlers();
 
@@ -120,5 +149,56 @@ private:
     QAction* FPictureMenuKey = nullptr;
     TFileNameQuery FFileNameQuery;
 };
+
+namespace detail {
+
+// Whether the dot of (AX, AY) lies in ADots, with one branch for both tests.
+[[gnu::always_inline]] inline bool InDotWindow(
+    const TQtCanvas::TDotWindow& ADots, std::int64_t AX, std::int64_t AY) noexcept
+{
+    return (static_cast<std::uint64_t>(AX - ADots.FirstX) <= ADots.Columns)
+        & (static_cast<std::uint64_t>(AY - ADots.FirstY) <= ADots.Rows);
+}
+
+[[gnu::always_inline]] inline void WriteDot(
+    const TQtCanvas::TDotWindow& ADots, std::int64_t AX, std::int64_t AY) noexcept
+{
+    const std::uint32_t Pixel = ADots.Pixel;
+    const std::ptrdiff_t Stride = ADots.Stride;
+    std::uint32_t* At = ADots.At(AX, AY);
+    At[0] = Pixel;
+    At[1] = Pixel;
+    At[Stride] = Pixel;
+    At[Stride + 1] = Pixel;
+}
+
+} // namespace detail
+
+// With angle 0 and nothing added, the extended computation gives X and Y themselves (for finite
+// ones; others land nowhere near the image), and rounding them is exact: nothing is near a half
+// but the very halves, which both roundings take to the even neighbour.
+inline void DrawOriginal(const TVector& AVector)
+{
+    const auto [X, Y] = detail::RoundToNearest(AVector.X(), AVector.Y());
+    if (detail::InDotWindow(OriginalDots, X, Y)) [[likely]] {
+        OriginalCanvas->MoveTo(static_cast<std::int32_t>(X), static_cast<std::int32_t>(Y));
+        detail::WriteDot(OriginalDots, X, Y);
+        return;
+    }
+    DrawOriginalSlowly(AVector);
+}
+
+// The position in doubles (TransformedLayer), taken as it is only where it lies inside the image,
+// for which the layer's error bound holds, and both coordinates are clear of a half.
+inline void DrawTransformed(const TVector& AVector)
+{
+    const auto [X, Y] = TransformedLayer.RoundClear(AVector.X(), AVector.Y());
+    if (detail::InDotWindow(TransformedDots, X, Y)) [[likely]] {
+        TransformedCanvas->MoveTo(static_cast<std::int32_t>(X), static_cast<std::int32_t>(Y));
+        detail::WriteDot(TransformedDots, X, Y);
+        return;
+    }
+    DrawTransformedSlowly(AVector);
+}
 
 } // namespace quorlane

@@ -99,6 +99,22 @@ void TQtCanvas::SetRasterTarget(const TRasterTarget& ATarget) noexcept
     FBlockBits = ATarget.Bits + ATarget.ClipTop * ATarget.Stride + ATarget.ClipLeft;
 }
 
+TQtCanvas::TDotWindow TQtCanvas::Dots() const noexcept
+{
+    TDotWindow Result;
+    if (FBlockBits == nullptr || PenWidth() != 1)
+        return Result;
+    // The dot of (X, Y) is the block whose corner is (X - 1, Y - 1).
+    Result.Bits = FBlockBits;
+    Result.Stride = FRaster.Stride;
+    Result.FirstX = FBlockLeft + 1;
+    Result.FirstY = FBlockTop + 1;
+    Result.Columns = FBlockColumns;
+    Result.Rows = FBlockRows;
+    Result.Pixel = 0xFF000000u | PenColor();
+    return Result;
+}
+
 void TQtCanvas::FillBlock(std::int32_t ALeft, std::int32_t ATop) noexcept
 {
     const std::uint32_t Pixel = 0xFF000000u | PenColor();
@@ -114,7 +130,7 @@ void TQtCanvas::FillBlock(std::int32_t ALeft, std::int32_t ATop) noexcept
             FRaster.Bits[Row * FRaster.Stride + Column] = Pixel;
 }
 
-void TQtCanvas::EllipseTheLongWay(
+void TQtCanvas::EllipseSlowPath(
     std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom)
 {
     const bool IsDot = static_cast<std::int64_t>(ARight) - ALeft == 2

@@ -19,6 +19,9 @@ namespace quorlane {
 
 class TQtCanvas final : public TCanvas {
 public:
+    // A corner where no 32-bit coordinate reaches: where no block may be written.
+    static constexpr std::int64_t Unreachable = std::int64_t { 1 } << 40;
+
     // Draws on APainter, whose device is AWidth x AHeight logical pixels, until End.
     void Begin(QPainter& APainter, int AWidth, int AHeight) noexcept;
     void End() noexcept;
@@ -26,13 +29,35 @@ public:
     // Whether the current paint writes dots straight into pixel memory.
     [[nodiscard]] bool WritesPixelsDirectly() const noexcept { return FRaster.Bits != nullptr; }
 
+    // Where a loop drawing many dots may write the dot of a point at (X, Y) itself, as Ellipse
+    // would draw it: when X - FirstX and Y - FirstY, compared unsigned, are at most Columns and
+    // Rows, its four pixels are At(X, Y), the one right of it and the two below them, and they
+    // take Pixel. Taken during a paint, after the pen is set, and valid until End or a change of
+    // the pen. Without pixel memory, or with a pen width other than 1, no dot is there.
+    struct TDotWindow {
+        std::uint32_t* Bits = nullptr; // the top-left pixel of the dot at (FirstX, FirstY)
+        std::ptrdiff_t Stride = 0;
+        std::int64_t FirstX = Unreachable;
+        std::int64_t FirstY = Unreachable;
+        std::uint64_t Columns = 0;
+        std::uint64_t Rows = 0;
+        std::uint32_t Pixel = 0;
+
+        [[nodiscard]] std::uint32_t* At(std::int64_t AX, std::int64_t AY) const noexcept
+        {
+            return Bits + (AY - FirstY) * Stride + (AX - FirstX);
+        }
+    };
+    [[nodiscard]] TDotWindow Dots() const noexcept;
+
     void Ellipse(
         std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom) override
     {
         // The dot of a point (with any pen width the outline covers the whole 2 x 2 box) where
-        // all four pixels are inside: four writes. Everything else goes the long way.
+        // all four pixels are inside: four writes. Everything else takes the slow path.
         const std::int64_t Column = static_cast<std::int64_t>(ALeft) - FBlockLeft;
         const std::int64_t Row = static_cast<std::int64_t>(ATop) - FBlockTop;
+        // Unsigned, a negative Column or Row is huge: one compare checks both ends.
         if (static_cast<std::uint64_t>(Column) <= FBlockColumns
             && static_cast<std::uint64_t>(Row) <= FBlockRows
             && static_cast<std::int64_t>(ARight) - ALeft == 2
@@ -45,7 +70,7 @@ public:
             At[FRaster.Stride + 1] = Pixel;
             return;
         }
-        EllipseTheLongWay(ALeft, ATop, ARight, ABottom);
+        EllipseSlowPath(ALeft, ATop, ARight, ABottom);
     }
 
 private:
@@ -68,7 +93,7 @@ private:
     // Sets FRaster and the blocks that Ellipse writes by itself; no target, no blocks.
     void SetRasterTarget(const TRasterTarget& ATarget) noexcept;
     // Dots that are clipped or scaled, into pixel memory; anything else through the painter.
-    void EllipseTheLongWay(
+    void EllipseSlowPath(
         std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom);
     // Fills the 2 x 2 logical pixels from (ALeft, ATop) with the pen colour, clipped.
     void FillBlock(std::int32_t ALeft, std::int32_t ATop) noexcept;
@@ -79,8 +104,7 @@ private:
     TRasterTarget FRaster;
     // The blocks Ellipse writes itself: those whose top-left corner lies FBlockColumns and
     // FBlockRows or less (logical pixels) right of and below (FBlockLeft, FBlockTop), whose pixel
-    // is FBlockBits. Without them the corner lies where no 32-bit coordinate reaches.
-    static constexpr std::int64_t Unreachable = std::int64_t { 1 } << 40;
+    // is FBlockBits. Without them the corner is Unreachable.
     std::int64_t FBlockLeft = Unreachable;
     std::int64_t FBlockTop = Unreachable;
     std::uint64_t FBlockColumns = 0;
