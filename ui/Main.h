@@ -16,6 +16,7 @@
 // closes once the add is over.
 
 #include "PointSets.h"
+#include "QtCanvas.h"
 
 #include <QWidget>
 
@@ -52,6 +53,14 @@ extern std::int32_t Angle;
 // The visit actions of the two layers.
 void DrawOriginal(const TVector& AVector);
 void DrawTransformed(const TVector& AVector);
+
+// The two layers' paints on ACanvas, which must be drawing (TQtCanvas::Begin): the window's paint
+// handlers call them with their controls' values, and so does a picture made without the window.
+// The transformed layer turns about the centre of an area of AWidth x AHeight; its parameters are
+// left in the module-level variables above.
+void PaintOriginalLayer(TQtCanvas& ACanvas);
+void PaintTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
+    int AWidth, int AHeight, std::int32_t AAngle);
 
 class TForm1 final : public QWidget {
     Q_OBJECT
