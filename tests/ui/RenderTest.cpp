@@ -214,6 +214,9 @@ void TRenderTest::isTheWindowsPicture_data()
     QTest::newRow("--add 1500 --shift 300,300") << QStringList { "--add", "1500", "--shift", "300,300" };
     QTest::newRow("--add 1500 --shift -300,-300") << QStringList { "--add", "1500", "--shift", "-300,-300" };
     QTest::newRow("--add 1500 --shift 300,-300 --angle 10") << QStringList { "--add", "1500", "--shift", "300,-300", "--angle", "10" };
+    QTest::newRow("--add 1500 --angle 90 (as far as the slider goes)") << QStringList { "--add", "1500", "--angle", "90" };
+    QTest::newRow("--add 1500 --angle -2147483648") << QStringList { "--add", "1500", "--angle", "-2147483648" };
+    QTest::newRow("--add 1500 --shift 1000,-1000 (as far as the sliders go)") << QStringList { "--add", "1500", "--shift", "1000,-1000" };
     QTest::newRow("--add 1500 --angle 10 --hide original") << QStringList { "--add", "1500", "--angle", "10", "--hide", "original" };
     QTest::newRow("--add 1500 --angle 10 --hide transformed") << QStringList { "--add", "1500", "--angle", "10", "--hide", "transformed" };
     QTest::newRow("--size 640x480 --add 4000 --angle 2 --shift 5,5") << QStringList { "--size", "640x480", "--add", "4000", "--angle", "2", "--shift", "5,5" };
