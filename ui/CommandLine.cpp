@@ -36,8 +36,8 @@ void AddRenderOptions(QCommandLineParser& AParser)
 {
     AParser.addOptions({
         { QStringLiteral("render"),
-            QStringLiteral("Writes the picture to <file> (its suffix gives the format; - writes "
-                           "PNG to standard output) and ends."),
+            QStringLiteral("Writes the picture to <file> as Save Picture does (- writes PNG to "
+                           "standard output) and ends."),
             QStringLiteral("file") },
         { QStringLiteral("size"),
             QStringLiteral("The drawing area's size in pixels (500x500 unless given)."),
