@@ -108,6 +108,8 @@ private slots:
     void statisticsFollowTheLocale_data();
     void statisticsFollowTheLocale();
     void loadsNoPlatformPlugin();
+    void isTheSameOnAnyDesktop_data();
+    void isTheSameOnAnyDesktop();
 
 private:
     // Works the window as the command line AArguments asks, after a resize of the window that
@@ -445,6 +447,40 @@ void TRenderTest::loadsNoPlatformPlugin()
     QVERIFY2(Rendered.Err.contains("plugins/imageformats"), Rendered.Err.constData());
     QVERIFY2(!Rendered.Err.contains("platforms") && !Rendered.Err.contains("QPA"),
         Rendered.Err.constData());
+}
+
+void TRenderTest::isTheSameOnAnyDesktop_data()
+{
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QString>("Value");
+
+    QTest::newRow("QT_SCALE_FACTOR=1.5") << "QT_SCALE_FACTOR"
+                                         << "1.5";
+    QTest::newRow("QT_SCALE_FACTOR=1.25") << "QT_SCALE_FACTOR"
+                                          << "1.25";
+    QTest::newRow("QT_QPA_PLATFORM=xcb without a display") << "QT_QPA_PLATFORM"
+                                                           << "xcb";
+    QTest::newRow("QT_QPA_PLATFORM=offscreen") << "QT_QPA_PLATFORM"
+                                               << "offscreen";
+}
+
+void TRenderTest::isTheSameOnAnyDesktop()
+{
+    QFETCH(QString, Name);
+    QFETCH(QString, Value);
+
+    const QStringList Commands { "--size", "211x157", "--add", "800", "--angle", "4" };
+    const QString Plain = FFolder->filePath(QStringLiteral("plain.png"));
+    QCOMPARE(Run(QStringList { "--render", Plain } + Commands).ExitCode, 0);
+    QProcessEnvironment Environment = Terminal();
+    Environment.insert(Name, Value);
+    const QString There = FFolder->filePath(QStringLiteral("there.png"));
+    const TRun Rendered = Run(QStringList { "--render", There } + Commands, Environment);
+    QVERIFY2(Rendered.ExitCode == 0, Rendered.Err.constData());
+    QFile A(Plain);
+    QFile B(There);
+    QVERIFY(A.open(QIODevice::ReadOnly) && B.open(QIODevice::ReadOnly));
+    QCOMPARE(B.readAll(), A.readAll());
 }
 
 } // namespace quorlane
