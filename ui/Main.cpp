@@ -19,7 +19,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 
-#include <cmath>
 #include <optional>
 
 namespace quorlane {

@@ -96,9 +96,9 @@ const TOption* FindOption(const QString& AName)
 // A width or height: decimal digits only, as a window's size is written.
 std::optional<int> ParseSide(const QString& AText)
 {
-    if (AText.isEmpty() || AText.size() > 8
-        || !std::all_of(
-            AText.begin(), AText.end(), [](QChar C) { return C.isDigit() && C < u'\x80'; }))
+    const bool Digits
+        = std::all_of(AText.begin(), AText.end(), [](QChar C) { return C >= u'0' && C <= u'9'; });
+    if (AText.isEmpty() || AText.size() > 8 || !Digits)
         return std::nullopt;
     const int Side = AText.toInt();
     if (Side > MaxAreaSide)
