@@ -13,17 +13,48 @@ constexpr auto KHelp = QLatin1StringView("help");
 constexpr auto KHelpAll = QLatin1StringView("help-all");
 constexpr auto KVersion = QLatin1StringView("version");
 
+void AddRenderOptions(QCommandLineParser& AParser);
+
 // Both calls build the same parser, so that the answer before the start is the answer after it.
 void SetUp(QCommandLineParser& AParser)
 {
     AParser.setApplicationDescription(QStringLiteral(
         "Shows the moiré of a random dot pattern laid over a rotated and shifted copy of "
-        "itself.\nIt takes no arguments; --help-all lists Qt's own options too."));
+        "itself.\nWithout options it opens its window; --help-all lists Qt's own options too.\n"
+        "With --render it needs no display: it writes the picture that the window's commands "
+        "give, applied to a fresh start in the order given, and ends."));
     // A word after one dash is one option, as Qt's own are (-platform, -style), so that a wrong
     // one is named as typed rather than letter by letter.
     AParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     AParser.addHelpOption();
     AParser.addVersionOption();
+    AddRenderOptions(AParser);
+}
+
+// Listed for the usage; RunRender reads them, in their order.
+void AddRenderOptions(QCommandLineParser& AParser)
+{
+    AParser.addOptions({
+        { QStringLiteral("render"),
+            QStringLiteral("Writes the picture to <file> as Save Picture does (- writes PNG to "
+                           "standard output) and ends."),
+            QStringLiteral("file") },
+        { QStringLiteral("size"),
+            QStringLiteral("The drawing area's size in pixels (500x500 unless given)."),
+            QStringLiteral("WxH") },
+        { QStringLiteral("clear"), QStringLiteral("Clear All.") },
+        { QStringLiteral("add"), QStringLiteral("Add Random with the count <N>."),
+            QStringLiteral("N") },
+        { QStringLiteral("angle"), QStringLiteral("The angle slider, -45 to 45 degrees."),
+            QStringLiteral("A") },
+        { QStringLiteral("shift"), QStringLiteral("The shift sliders, -300 to 300 pixels each."),
+            QStringLiteral("X,Y") },
+        { QStringLiteral("hide"), QStringLiteral("Hides the original or the transformed layer."),
+            QStringLiteral("layer") },
+        { QStringLiteral("stats"),
+            QStringLiteral("Prints the points, the least height, the height and the average "
+                           "root distance, one per line (to standard error with --render -).") },
+    });
 }
 
 void PrintError(const QCommandLineParser& AParser, const QString& AError)
@@ -34,6 +65,13 @@ void PrintError(const QCommandLineParser& AParser, const QString& AError)
 }
 
 } // namespace
+
+void PrintUsageError(const QString& AError)
+{
+    QCommandLineParser Parser;
+    SetUp(Parser);
+    PrintError(Parser, AError);
+}
 
 std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
 {

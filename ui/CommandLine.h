@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's command line: -h and --help (the usage), --help-all (the usage with Qt's own
-// options), -v and --version ("quorlane 1.0.0"), and nothing else: no other option, no argument.
+// options), -v and --version ("quorlane 1.0.0"), and the options of a picture made without the
+// window (--render and its companions, which Render.h reads; the usage lists them). No argument.
 // Qt's standard options (-platform, -style, -reverse, -qwindowgeometry, ...) belong to the
 // application object, whose constructor takes them out of the arguments before these are parsed.
 //
@@ -26,5 +27,8 @@ namespace quorlane {
 // with arguments beside it. Any argument that is not an option is an error as above. Returns
 // nothing when the command line asks for the window: no arguments, or "--" alone.
 [[nodiscard]] std::optional<int> ProcessCommandLine(const QStringList& AArguments);
+
+// Prints "quorlane: " and AError, then the usage, to standard error, as for a wrong option.
+void PrintUsageError(const QString& AError);
 
 } // namespace quorlane

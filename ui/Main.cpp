@@ -1,12 +1,10 @@
 #include "Main.h"
 
 #include "Application.h"
-#include "Checked.h"
+#include "Commands.h"
 #include "Convert.h"
 #include "FormLoading.h"
-#include "Format.h"
 #include "Picture.h"
-#include "Random.h"
 #include "ui_Main.h"
 
 #include <QClipboard>
@@ -21,7 +19,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 
-#include <cmath>
 #include <optional>
 
 namespace quorlane {
@@ -112,6 +109,19 @@ void DrawOriginalSlowly(const TVector& AVector)
 void DrawTransformedSlowly(const TVector& AVector)
 {
     AVector.Draw(*TransformedCanvas, XShift, YShift, CenterX, CenterY, Angle);
+}
+
+void PaintOriginalLayer(TQtCanvas& ACanvas)
+{
+    PrepareOriginalLayer(ACanvas);
+    PointSet->Visit(DrawOriginal);
+}
+
+void PaintTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
+    int AWidth, int AHeight, std::int32_t AAngle)
+{
+    PrepareTransformedLayer(ACanvas, AXShift, AYShift, AWidth / 2, AHeight / 2, AAngle);
+    PointSet->Visit(DrawTransformed);
 }
 
 TForm1::TForm1(QWidget* AParent)
@@ -241,42 +251,26 @@ void TForm1::closeEvent(QCloseEvent* AEvent)
 
 void TForm1::FormCreate()
 {
-    PointSet = std::make_unique<TPointSet>();
     // The paint box still has its size from the form: the window is not laid out yet.
-    const int Width = FUi->PaintBox1->width();
-    const int Height = FUi->PaintBox1->height();
-    CenterX = Width / 2;
-    CenterY = Height / 2;
-    PointSet->Add({ static_cast<double>(CenterX), static_cast<double>(CenterY) });
-    PointSet->Add({ CenterX + Width / 10.0, static_cast<double>(CenterY) });
-    PointSet->Add({ static_cast<double>(CenterX), CenterY + Height / 10.0 });
+    SeedPointSet(FUi->PaintBox1->width(), FUi->PaintBox1->height());
     UpdateStatistics();
 }
 
 void TForm1::UpdateStatistics()
 {
-    const std::int32_t Count = PointSet->Count();
-    FUi->EditPoints->setText(QString::fromStdString(IntToStr(Count)));
-    const auto MinHeight = static_cast<std::int32_t>(std::ceil(std::log2(Count + 1.0)));
-    FUi->EditMinHeight->setText(QString::fromStdString(IntToStr(MinHeight)));
-    FUi->EditHeight->setText(QString::fromStdString(IntToStr(TreeHeight(PointSet.get()))));
     // The separator is read at every refresh, so a change of the user's locale shows next time.
-    const std::string Separator = QLocale().decimalPoint().toStdString();
-    FUi->EditAvgRootDist->setText(
-        QString::fromStdString(FormatFixed2(AverageRootDistance(PointSet.get()), Separator)));
+    const TStatistics Shown = Statistics(QLocale().decimalPoint().toStdString());
+    FUi->EditPoints->setText(QString::fromStdString(Shown.Points));
+    FUi->EditMinHeight->setText(QString::fromStdString(Shown.MinHeight));
+    FUi->EditHeight->setText(QString::fromStdString(Shown.Height));
+    FUi->EditAvgRootDist->setText(QString::fromStdString(Shown.AvgRootDist));
 }
 
 void TForm1::AddButtonClick()
 {
-    const std::int32_t Added = StrToInt(FUi->EditAddPoints->text().toStdString());
-    if (Added < 0)
-        throw TError("The number of points to add cannot be negative");
-    const std::int32_t Target = CheckedAdd(Added, PointSet->Count());
     const int Width = FUi->PaintBox1->width();
     const int Height = FUi->PaintBox1->height();
-    // Every point of an area without size is (0, 0): the count could never grow by more than one.
-    if (Added > 0 && Width == 0 && Height == 0)
-        throw TError("The drawing area has no size, so no points can be added");
+    const std::int32_t Target = AddTarget(FUi->EditAddPoints->text().toStdString(), Width, Height);
     AddRandomPoints(Target, Width, Height);
     // The window is going: nothing is left to show.
     if (FCloseRequested)
@@ -309,12 +303,7 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
     std::optional<TDisabledScope> Disabled;
     std::unique_ptr<QProgressDialog> Progress;
     for (;;) {
-        for (std::int32_t I = 0; I != ProgressBatch && PointSet->Count() < ATarget; ++I) {
-            const double X = Random() * AWidth;
-            const double Y = Random() * AHeight;
-            PointSet->Add({ X, Y });
-        }
-        if (PointSet->Count() >= ATarget)
+        if (quorlane::AddRandomPoints(ATarget, AWidth, AHeight, ProgressBatch))
             return;
         if (!Progress && std::chrono::milliseconds(Clock.elapsed()) >= FProgressDelay) {
             Progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding random points…"),
@@ -335,7 +324,7 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
 
 void TForm1::ClearButtonClick()
 {
-    PointSet->Clear();
+    ClearPoints();
     UpdateStatistics();
     FUi->PaintBox1->update();
     FUi->PaintBox2->update();
@@ -397,18 +386,16 @@ void TForm1::PaintBox1Paint()
 {
     if (!FUi->CheckBox1->isChecked())
         return;
-    PrepareOriginalLayer(FUi->PaintBox1->Canvas());
-    PointSet->Visit(DrawOriginal);
+    PaintOriginalLayer(FUi->PaintBox1->Canvas());
 }
 
 void TForm1::PaintBox2Paint()
 {
     if (!FUi->CheckBox2->isChecked())
         return;
-    PrepareTransformedLayer(FUi->PaintBox2->Canvas(), FUi->TrackBarX->value(),
-        FUi->TrackBarY->value(), FUi->PaintBox2->width() / 2, FUi->PaintBox2->height() / 2,
+    PaintTransformedLayer(FUi->PaintBox2->Canvas(), FUi->TrackBarX->value(),
+        FUi->TrackBarY->value(), FUi->PaintBox2->width(), FUi->PaintBox2->height(),
         FUi->TrackBarAngle->value());
-    PointSet->Visit(DrawTransformed);
 }
 
 void TForm1::Panel2ContextPopup(const QPoint& APosition)
@@ -421,8 +408,7 @@ void TForm1::Panel2ContextPopup(const QPoint& APosition)
 QImage TForm1::Picture()
 {
     const QRect Inside = FUi->Panel2->Inside();
-    if (Inside.isEmpty())
-        throw TError("The drawing area has no size, so it has no picture");
+    CheckPictureSize(Inside.width(), Inside.height());
     // The bevel is the panel's border, not part of the picture: without it the picture's pixels
     // are the points' own coordinates.
     return GrabPicture(*FUi->Panel2, Inside);

@@ -85,6 +85,14 @@ void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int3
 [[gnu::cold]] void DrawOriginalSlowly(const TVector& AVector);
 [[gnu::cold]] void DrawTransformedSlowly(const TVector& AVector);
 
+// The two layers' paints on ACanvas, which must be drawing (TQtCanvas::Begin): the window's paint
+// handlers call them with their controls' values, and so does a picture made without the window.
+// The transformed layer turns about the centre of an area of AWidth x AHeight; its parameters are
+// left in the module-level variables above.
+void PaintOriginalLayer(TQtCanvas& ACanvas);
+void PaintTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
+    int AWidth, int AHeight, std::int32_t AAngle);
+
 class TForm1 final : public QWidget {
     Q_OBJECT
 

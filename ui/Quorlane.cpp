@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Main.h"
+#include "Render.h"
 
 int main(int AArgc, char** AArgv)
 {
@@ -11,6 +12,8 @@ int main(int AArgc, char** AArgv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORLANE_VERSION));
     if (const std::optional<int> Status = quorlane::AnswerBeforeStart(AArgc, AArgv))
         return *Status;
+    if (quorlane::AsksForRender(AArgc, AArgv))
+        return quorlane::RunRender(AArgc, AArgv);
     quorlane::TApplication Application(AArgc, AArgv);
     if (const std::optional<int> Status
         = quorlane::ProcessCommandLine(QCoreApplication::arguments()))

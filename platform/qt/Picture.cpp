@@ -28,21 +28,27 @@ constexpr double DotsPerMeterAtScale1 = 96 / 0.0254;
 
 } // namespace
 
-QImage GrabPicture(QWidget& AWidget, const QRect& AArea)
+QImage BlankPicture(const QSize& ASize, qreal ARatio)
 {
-    if (AArea.isEmpty())
+    if (ASize.isEmpty())
         return {};
-    const qreal Ratio = AWidget.devicePixelRatioF();
     // Rounded as QWidget::grab rounds, so that the picture has the pixels the screen has.
-    QImage Image((QSizeF(AArea.size()) * Ratio).toSize(), QImage::Format_RGB32);
+    QImage Image((QSizeF(ASize) * ARatio).toSize(), QImage::Format_RGB32);
     if (Image.isNull())
         RaiseOutOfMemory();
-    Image.setDevicePixelRatio(Ratio);
+    Image.setDevicePixelRatio(ARatio);
     Image.fill(Qt::white);
-    AWidget.render(&Image, QPoint(), QRegion(AArea), QWidget::DrawChildren);
-    const int DotsPerMeter = static_cast<int>(std::lround(DotsPerMeterAtScale1 * Ratio));
+    const int DotsPerMeter = static_cast<int>(std::lround(DotsPerMeterAtScale1 * ARatio));
     Image.setDotsPerMeterX(DotsPerMeter);
     Image.setDotsPerMeterY(DotsPerMeter);
+    return Image;
+}
+
+QImage GrabPicture(QWidget& AWidget, const QRect& AArea)
+{
+    QImage Image = BlankPicture(AArea.size(), AWidget.devicePixelRatioF());
+    if (!Image.isNull())
+        AWidget.render(&Image, QPoint(), QRegion(AArea), QWidget::DrawChildren);
     return Image;
 }
 

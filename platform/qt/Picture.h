@@ -10,6 +10,9 @@
 // on the screen. An empty part gives a null image; an image that cannot be allocated raises
 // "Out of memory".
 //
+// BlankPicture is the white image such a picture starts from, ASize logical pixels at ARatio device
+// pixels to each, with that resolution; the same null image and error for an empty or huge size.
+//
 // SavePicture writes an image as PNG through a temporary file beside the target, which replaces
 // the target only once it is complete. When that fails it raises TError with the message
 // "Cannot save the picture to '<file>': <reason>", and leaves nothing behind: no temporary file, no
@@ -28,6 +31,7 @@ class QWidget;
 namespace quorlane {
 
 [[nodiscard]] QImage GrabPicture(QWidget& AWidget, const QRect& AArea);
+[[nodiscard]] QImage BlankPicture(const QSize& ASize, qreal ARatio);
 
 void SavePicture(const QImage& AImage, const QString& AFileName);
 

@@ -113,6 +113,15 @@ void TCommandLineTest::runs_data()
     QTest::newRow("-- --version") << QStringList{ "--", "--version" } << E::Offscreen << 1 << Empty
         << Error(QStringLiteral("Unexpected argument '--version'."));
 
+    QTest::newRow("--render x.png --help") << QStringList{ "--render", "x.png", "--help" } << E::NoDisplay << 0
+        << QStringLiteral("^Usage: (.|\n)*--render <file>(.|\n)*--stats") << Empty;
+    QTest::newRow("--render without its file") << QStringList{ "--render" } << E::NoDisplay << 1 << Empty
+        << Error(QStringLiteral("Missing value after '--render'."));
+    QTest::newRow("--size without --render") << QStringList{ "--size", "5x5" } << E::NoDisplay << 1 << Empty
+        << Error(QStringLiteral("The option '--render FILE' is missing."));
+    QTest::newRow("--render -, no display") << QStringList{ "--render", "-" } << E::NoDisplay << 0
+        << QStringLiteral("^.PNG\\r\\n") << Empty;
+
     QTest::newRow("no arguments") << QStringList{} << E::Offscreen << KWindow << Empty << Any;
     QTest::newRow("--") << QStringList{ "--" } << E::Offscreen << KWindow << Empty << Any;
     QTest::newRow("-platform offscreen, no display") << QStringList{ "-platform", "offscreen" } << E::NoDisplay

@@ -1,0 +1,80 @@
+#pragma once
+
+// The picture without the window:
+//
+//   quorlane --render FILE [--size WxH] [--clear] [--add N]... [--angle A] [--shift X,Y]
+//            [--hide original|transformed] [--stats]
+//
+// The window's own commands, on the window's point set and canvas, applied to a fresh start: the
+// three seeds a start shows (those of the form's 500 x 500 area, as the window seeds before it is
+// laid out), then every --clear ("Clear All") and --add N ("Add Random" with the count text N) in
+// the order given, on a drawing area of WxH pixels (500x500 unless given, 0 allowed as the window
+// allows it); then the sliders (--angle, --shift, clamped to the sliders' ranges) and the layer
+// switches. The picture is what the window's "Copy Picture" gives after the same commands at a
+// scale of 1, written as "Save Picture…" writes it; FILE "-" writes PNG to standard output.
+// --stats prints the four statistics boxes' texts, one per line, to standard output, or to
+// standard error when the picture goes to standard output.
+//
+// No window system is needed: no application object but QCoreApplication, and the canvas draws
+// into an image.
+//
+// --clear and --add may be given any number of times, every other option once; an option may be
+// written with one dash or two, and its value after "=" or as the next argument.
+
+#include "Commands.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorlane {
+
+// A command line the program cannot make sense of; its message is shown with the usage.
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TRenderJob {
+    // One "Clear All" (Clear) or one "Add Random" with the count text Count.
+    struct TStep {
+        bool Clear = false;
+        std::string Count;
+    };
+
+    QString FileName; // "-" for standard output
+    int Width = FormAreaWidth;
+    int Height = FormAreaHeight;
+    std::vector<TStep> Steps;
+    std::int32_t Angle = 0;
+    std::int32_t XShift = 0;
+    std::int32_t YShift = 0;
+    bool ShowOriginal = true;
+    bool ShowTransformed = true;
+    bool PrintStatistics = false;
+};
+
+// Whether the command line asks for a picture: one of its arguments is an option above. One with
+// --help-all does not, so that Qt's own options can be listed.
+[[nodiscard]] bool AsksForRender(int AArgc, char** AArgv);
+
+// The job of a command line that asks for a picture. Raises TUsageError for an unknown or repeated
+// option, a missing or unwanted value, an argument that is no option, and a missing --render; and
+// TError for a size, angle, shift or layer that cannot be read (counts are read as they are added).
+[[nodiscard]] TRenderJob ParseRenderCommandLine(const QStringList& AArguments);
+
+// Carries out AJob's commands, from a fresh start of PointSet and the random sequence as it stands
+// (a run starts it at its beginning), and returns the picture. Raises the window's errors.
+[[nodiscard]] QImage RenderPicture(const TRenderJob& AJob);
+
+// The whole run of such a command line, from main: returns the exit status, 0 when the picture
+// (and the statistics) are written, 1 otherwise, with the message on standard error, prefixed
+// with the program's name (and followed by the usage for a usage error); no file is left then.
+[[nodiscard]] int RunRender(int& AArgc, char** AArgv);
+
+} // namespace quorlane
