@@ -1,5 +1,6 @@
-// The main window at a scale factor of 2 (run with QT_SCALE_FACTOR=2): the layout and the points
-// stay in logical pixels, and every logical pixel of a dot is a solid block of device pixels.
+// The main window at a scale factor of 2 (the binary sets QT_SCALE_FACTOR=2 for itself): the layout
+// and the points stay in logical pixels, and every logical pixel of a dot is a solid block of
+// device pixels.
 
 #include "Application.h"
 #include "Main.h"
@@ -45,7 +46,7 @@ private:
 void THiDpiTest::init()
 {
     QVERIFY(Open());
-    QVERIFY2(FForm->devicePixelRatioF() == Scale, "run with QT_SCALE_FACTOR=2");
+    QVERIFY2(FForm->devicePixelRatioF() == Scale, "not at a scale factor of 2");
 }
 
 void THiDpiTest::cleanup()
@@ -121,6 +122,7 @@ void THiDpiTest::dotsAreSolidBlocksAtTheirLogicalPlaces()
 
 int main(int AArgc, char** AArgv)
 {
+    qputenv("QT_SCALE_FACTOR", "2");
     return quorlane::testing::RunWindowTests<quorlane::THiDpiTest>(AArgc, AArgv);
 }
 

@@ -8,7 +8,20 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <clocale>
+
 namespace quorlane::testing {
+
+void SetRunDefaults()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // With LOCPATH set the C library looks nowhere else, so it is set only when the system
+    // lacks the locale asked for (the comma locale, which the build makes for the tests).
+    if (!qEnvironmentVariableIsSet("LOCPATH") && std::setlocale(LC_ALL, "") == nullptr)
+        qputenv("LOCPATH", QUORLANE_TEST_LOCALE_DIR);
+    std::setlocale(LC_ALL, "C");
+}
 
 TPixelSet DotAt(int AX, int AY)
 {

@@ -68,9 +68,15 @@ protected:
     QStringList FMessages;
 };
 
+// What a window test binary run by hand needs to run as CTest runs it, set before the application
+// object exists and only where the environment leaves it open: no window system (offscreen), and
+// the build's own locale folder when the environment's locale is not installed on the system.
+void SetRunDefaults();
+
 // The main of a window test: runs the tests of TTest under the application object the window needs.
 template <typename TTest> int RunWindowTests(int AArgc, char** AArgv)
 {
+    SetRunDefaults();
     TApplication Application(AArgc, AArgv);
     Application.SetTitle(QStringLiteral("Quorlane"));
     TTest Test;

@@ -84,5 +84,13 @@ void TFormLoadingTest::labelsFitTheirCaptionsAndHintsDescribeTheirControls()
 
 } // namespace quorlane
 
-QTEST_MAIN(quorlane::TFormLoadingTest)
+int main(int AArgc, char** AArgv)
+{
+    // Headless unless told otherwise, run by hand as under CTest.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication Application(AArgc, AArgv);
+    quorlane::TFormLoadingTest Test;
+    return QTest::qExec(&Test, AArgc, AArgv);
+}
 #include "FormLoadingTest.moc"
