@@ -57,8 +57,9 @@ protected:
     // Types ACount into the count box and clicks "Add Random".
     void AddRandom(const QString& ACount);
     void ClearAll();
-    // The black pixels of the drawing area's inside, in paint box coordinates; a pixel neither
-    // black nor white is reported as a warning.
+    // The black pixels of the drawing area's inside, in paint box coordinates (logical pixels);
+    // a pixel neither black nor white is reported as a warning, and a logical pixel that is not
+    // one solid block of device pixels fails the test.
     [[nodiscard]] TPixelSet Dots() const;
 
     // Keeps AText in FMessages; a test that wants more of each message overrides it.
