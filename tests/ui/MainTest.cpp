@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+Q_DECLARE_METATYPE(quorlane::testing::TPixelSet)
+
 namespace quorlane {
 
 using testing::DotAt;
@@ -181,7 +183,7 @@ void TMainTest::addRandomDrawsTheFixedSequence()
     AddRandom(QStringLiteral("100"));
     QCOMPARE(Text("EditPoints"), QStringLiteral("105"));
     QCOMPARE(Text("EditMinHeight"), QStringLiteral("7"));
-    QVERIFY(Text("EditHeight").toInt() >= 7);
+    QCOMPARE(Text("EditHeight"), QStringLiteral("12"));
     QVERIFY(FMessages.isEmpty());
 }
 
@@ -258,12 +260,18 @@ void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick_data()
     QTest::addColumn<QString>("Slider");
     QTest::addColumn<QString>("Edit");
     QTest::addColumn<int>("Position");
+    // The transformed layer's dots there; what lies above the area is cut off.
+    QTest::addColumn<TPixelSet>("Moved");
     QTest::newRow("angle") << "TrackBarAngle"
-                           << "EditAngle" << -30;
+                           << "EditAngle" << -30
+                           << Union({ DotAt(250, 250), DotAt(293, 225), DotAt(275, 293) });
     QTest::newRow("x") << "TrackBarX"
-                       << "EditX" << 120;
+                       << "EditX" << 120
+                       << Union({ DotAt(370, 250), DotAt(420, 250), DotAt(370, 300) });
     QTest::newRow("y") << "TrackBarY"
-                       << "EditY" << -250;
+                       << "EditY" << -250
+                       << Union({ { { 249, 0 }, { 250, 0 }, { 299, 0 }, { 300, 0 } },
+                              DotAt(250, 50) });
 }
 
 void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
@@ -271,11 +279,12 @@ void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
     QFETCH(QString, Slider);
     QFETCH(QString, Edit);
     QFETCH(int, Position);
+    QFETCH(TPixelSet, Moved);
     auto* Bar = Control<QSlider>(Slider);
     auto* Box = Control<QLineEdit>(Edit);
     Bar->setValue(Position);
     QCOMPARE(Box->text(), QString::number(Position));
-    QVERIFY(Dots() != Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) }));
+    QCOMPARE(Dots(), Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300), Moved }));
     QTest::mouseDClick(Box, Qt::LeftButton);
     QCOMPARE(Bar->value(), 0);
     QCOMPARE(Box->text(), QStringLiteral("0"));
@@ -365,7 +374,7 @@ void TMainTest::resizingKeepsTheColumnAndAHiddenLayersSize()
     Control<QSlider>("TrackBarAngle")->setValue(45);
     Control<QCheckBox>("CheckBox1")->click();
     // (250, 250) - (314, 299) = (-64, -49), turned 45 degrees: (-10.61, -79.90) + centre.
-    QVERIFY(Dots().contains({ 303, 219 }));
+    QCOMPARE(Dots(), Union({ DotAt(303, 219), DotAt(268, 254), DotAt(339, 254) }));
 
     // A hidden layer keeps its size, and "Add Random" scales its points by it.
     FForm->resize(400, 300);
@@ -379,7 +388,10 @@ void TMainTest::resizingKeepsTheColumnAndAHiddenLayersSize()
     // The second point, 0.861... x 629 and 0.202... x 598, lies beyond the now smaller area.
     FForm->resize(900, 700);
     QTRY_COMPARE(Control<QWidget>("PaintBox1")->size(), QSize(729, 698));
-    QVERIFY(Dots().contains({ 541, 120 }));
+    // The first point, 0.0000001... x 629 and 0.0313... x 598, is cut to its right column.
+    QCOMPARE(Dots(),
+        Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300), { { 0, 18 }, { 0, 19 } },
+            DotAt(542, 121) }));
 }
 
 void TMainTest::statisticsUseTheLocalesDecimalSeparator()
