@@ -21,6 +21,7 @@
 #include "Panel.h"
 #include "Random.h"
 #include "TransformedPosition.h"
+#include "VisitedPoints.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -120,12 +121,6 @@ void Interleave(benchmark::State& AState, const char* AFirstName, TFirst&& AFirs
     AState.counters["ratio"] = Second > 0 ? First / Second : 0;
 }
 
-std::vector<TVector> Gathered;
-void Gather(const TVector& AVector)
-{
-    Gathered.push_back(AVector);
-}
-
 // The floor: the window's points in order in a flat array, drawn with the same arithmetic and the
 // same pixel writes (four at once inside the image, clipped pixel by pixel at its edge).
 class TFloor {
@@ -186,10 +181,7 @@ void BM_Repaint(benchmark::State& AState)
         AState.SkipWithError("the drawing area is not 500 x 500");
         return;
     }
-    Gathered.clear();
-    PointSet->Visit(Gather);
-    TFloor Floor(std::move(Gathered));
-    Gathered = {};
+    TFloor Floor(testing::VisitedPoints(*PointSet));
     Floor.Paint();
     if (WindowPixels() != Floor.Image()) {
         AState.SkipWithError("the floor's pixels differ from the window's");

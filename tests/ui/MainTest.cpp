@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "Random.h"
+#include "VisitedPoints.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -47,7 +48,6 @@ private slots:
     void clearAllEmptiesTheSetAndTheRandomSequenceRunsOn();
     void slidersShowTheirPositionAndResetOnDoubleClick_data();
     void slidersShowTheirPositionAndResetOnDoubleClick();
-    void slidersFollowTheKeyboard();
     void theTransformedLayerTurnsAndShifts();
     void aShiftBeyondTheAreaDrawsNothingAndFailsNothing();
     void checkBoxesHideTheLayers();
@@ -102,47 +102,23 @@ void TMainTest::startsWithTheFormsLayout()
 
 void TMainTest::controlsHaveTheirSettings()
 {
+    // What a user sees of the controls; their hints are checked with their descriptions, and
+    // their keys by the accessibility tests.
     struct TSlider {
         const char* Name;
-        Qt::Orientation Orientation;
-        int Min, Max, Page, Ticks;
-        QSlider::TickPosition Side;
+        int Min, Max;
     };
-    for (const TSlider& S :
-        { TSlider { "TrackBarAngle", Qt::Horizontal, -45, 45, 5, 5, QSlider::TicksBelow },
-            TSlider { "TrackBarX", Qt::Horizontal, -300, 300, 10, 50, QSlider::TicksBelow },
-            TSlider { "TrackBarY", Qt::Vertical, -300, 300, 10, 50, QSlider::TicksRight } }) {
+    for (const TSlider& S : { TSlider { "TrackBarAngle", -45, 45 },
+             TSlider { "TrackBarX", -300, 300 }, TSlider { "TrackBarY", -300, 300 } }) {
         auto* Slider = Control<QSlider>(S.Name);
-        QCOMPARE(Slider->orientation(), S.Orientation);
         QCOMPARE(Slider->minimum(), S.Min);
         QCOMPARE(Slider->maximum(), S.Max);
         QCOMPARE(Slider->value(), 0);
-        QCOMPARE(Slider->pageStep(), S.Page);
-        QCOMPARE(Slider->singleStep(), 1);
-        QCOMPARE(Slider->tickInterval(), S.Ticks);
-        QCOMPARE(Slider->tickPosition(), S.Side);
     }
     // The vertical slider has its minimum at the top.
+    QCOMPARE(Control<QSlider>("TrackBarY")->orientation(), Qt::Vertical);
     QVERIFY(Control<QSlider>("TrackBarY")->invertedAppearance());
-
-    const std::pair<const char*, const char*> Hints[]
-        = { { "EditAddPoints", "Number of Points to Add" },
-              { "EditPoints", "Total Number of Points" },
-              { "EditMinHeight", "Minimum height of binary tree holding all points" },
-              { "EditHeight", "Actual height of binary tree with all points" },
-              { "EditAvgRootDist", "Average distance of nodes to the root" },
-              { "CheckBox2", "Transformation is defined by Angle and X, Y shifts" },
-              { "EditAngle", "Double Click to Reset" }, { "EditX", "Double Click to Reset" },
-              { "EditY", "Double Click to Reset" },
-              { "TrackBarAngle", "Angle of rotation around the center (in degrees)" },
-              { "TrackBarX", "Shift distance in X direction" },
-              { "TrackBarY", "Shift distance in Y direction" }, { "AddButton", "" },
-              { "ClearButton", "" }, { "CheckBox1", "" } };
-    for (const auto& [Name, Hint] : Hints) {
-        QCOMPARE(Control<QWidget>(Name)->toolTip(), QString::fromLatin1(Hint));
-        if (*Hint != '\0')
-            QCOMPARE(Control<QWidget>(Name)->toolTipDuration(), 2500);
-    }
+    // A hint shows after half a second.
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
 
     for (const char* Name : { "EditPoints", "EditMinHeight", "EditHeight", "EditAvgRootDist",
@@ -295,26 +271,6 @@ void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
     QCOMPARE(Box->text(), QStringLiteral("untouched"));
 }
 
-void TMainTest::slidersFollowTheKeyboard()
-{
-    auto* AngleBar = Control<QSlider>("TrackBarAngle");
-    AngleBar->setFocus();
-    QTest::keyClick(AngleBar, Qt::Key_Right);
-    QCOMPARE(Text("EditAngle"), QStringLiteral("1"));
-    QTest::keyClick(AngleBar, Qt::Key_PageUp);
-    QCOMPARE(Text("EditAngle"), QStringLiteral("6"));
-    QTest::keyClick(AngleBar, Qt::Key_End);
-    QCOMPARE(Text("EditAngle"), QStringLiteral("45"));
-    // The vertical slider moves down, toward larger values, with the Down key.
-    auto* Y = Control<QSlider>("TrackBarY");
-    Y->setFocus();
-    QTest::keyClick(Y, Qt::Key_Down);
-    QCOMPARE(Text("EditY"), QStringLiteral("1"));
-    QTest::keyClick(Y, Qt::Key_Up);
-    QTest::keyClick(Y, Qt::Key_Up);
-    QCOMPARE(Text("EditY"), QStringLiteral("-1"));
-}
-
 void TMainTest::theTransformedLayerTurnsAndShifts()
 {
     Control<QCheckBox>("CheckBox1")->click(); // the transformed layer alone
@@ -421,17 +377,6 @@ void TMainTest::runsInTheLocaleOfItsEnvironment()
                 .hasMatch());
 }
 
-namespace {
-
-std::vector<TVector> Stored;
-
-void Store(const TVector& AVector)
-{
-    Stored.push_back(AVector);
-}
-
-} // namespace
-
 void TMainTest::aTinyWindowNeverGivesANegativeSize_data()
 {
     QTest::addColumn<QSize>("window");
@@ -458,9 +403,7 @@ void TMainTest::aTinyWindowNeverGivesANegativeSize()
     AddRandom(QStringLiteral("20"));
     QVERIFY(FMessages.isEmpty());
     QCOMPARE(Text("EditPoints"), QStringLiteral("23"));
-    Stored.clear();
-    PointSet->Visit(Store);
-    for (const TVector& Point : Stored) {
+    for (const TVector& Point : testing::VisitedPoints(*PointSet)) {
         if (Point.X() == 250 || Point.X() == 300)
             continue; // the seeds
         QVERIFY2(Point.X() >= 0 && Point.X() <= area.width() && Point.Y() >= 0

@@ -12,6 +12,7 @@
 #include "Main.h"
 #include "Panel.h"
 #include "PointSets.h"
+#include "VisibleWindows.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -48,10 +49,8 @@ const TPixelSet Seeds = Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300
 
 QProgressDialog* VisibleProgress()
 {
-    for (QWidget* Widget : QApplication::topLevelWidgets())
-        if (auto* Dialog = qobject_cast<QProgressDialog*>(Widget); Dialog && Dialog->isVisible())
-            return Dialog;
-    return nullptr;
+    const auto Shown = testing::VisibleWindows<QProgressDialog>();
+    return Shown.isEmpty() ? nullptr : Shown.front();
 }
 
 // Watches for progress dialogs being shown, what they show, and optionally presses Cancel on one
