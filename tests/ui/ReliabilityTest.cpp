@@ -201,18 +201,18 @@ void TReliabilityTest::aRefusedCommandIsShownOnceAndTheWindowGoesOn_data()
     QTest::addColumn<TAction>("Action");
     QTest::addColumn<TReading>("Reading");
     QTest::addColumn<QString>("Unchanged");
+    const TReading PointsInTheSet
+        = [](const TReliabilityTest&) { return QString::number(PointSet->Count()); };
     QTest::newRow("Add Random click")
         << TAction([](TReliabilityTest& ATest) { ATest.AddRandom(QStringLiteral("10")); })
-        << TReading([](const TReliabilityTest& ATest) { return ATest.Text("EditPoints"); })
-        << QStringLiteral("3");
-    QTest::newRow("Clear All click")
-        << TAction([](TReliabilityTest& ATest) { ATest.ClearAll(); })
-        << TReading([](const TReliabilityTest& ATest) { return ATest.Text("EditPoints"); })
-        << QStringLiteral("3");
+        << PointsInTheSet << QStringLiteral("3");
+    QTest::newRow("Clear All click") << TAction([](TReliabilityTest& ATest) { ATest.ClearAll(); })
+                                     << PointsInTheSet << QStringLiteral("3");
     QTest::newRow("EditX double-click") << TAction([](TReliabilityTest& ATest) {
         QTest::mouseDClick(ATest.Control<QLineEdit>("EditX"), Qt::LeftButton);
-    }) << TReading([](const TReliabilityTest& ATest) { return ATest.Text("EditX"); })
-                                        << QStringLiteral("20");
+    }) << TReading([](const TReliabilityTest& ATest) {
+        return QString::number(ATest.Control<QSlider>("TrackBarX")->value());
+    }) << QStringLiteral("20");
 }
 
 void TReliabilityTest::aRefusedCommandIsShownOnceAndTheWindowGoesOn()
