@@ -21,6 +21,7 @@
 #include "Panel.h"
 #include "Random.h"
 #include "TransformedPosition.h"
+#include "VisitedPoints.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -154,12 +155,6 @@ void Interleave(benchmark::State& AState, const char* AFirstName, TFirst&& AFirs
     AState.counters[std::string(AThirdName) + "_ms"] = 1e3 * Times[2] / Iterations;
     AState.counters["ratio"] = Times[1] > 0 ? Times[0] / Times[1] : 0;
     AState.counters[std::string("ratio_") + AThirdName] = Times[2] > 0 ? Times[0] / Times[2] : 0;
-}
-
-std::vector<TVector> Gathered;
-void Gather(const TVector& AVector)
-{
-    Gathered.push_back(AVector);
 }
 
 // Paints the points of both layers into a Side x Side image as the window does.
@@ -306,10 +301,7 @@ void BM_Repaint(benchmark::State& AState)
         AState.SkipWithError("the drawing area is not 500 x 500");
         return;
     }
-    Gathered.clear();
-    PointSet->Visit(Gather);
-    const std::vector<TVector> Points = std::move(Gathered);
-    Gathered = {};
+    const std::vector<TVector> Points = testing::VisitedPoints(*PointSet);
     TFloor Floor(Points);
     TTodaysFlatLoop Today(Points);
     Floor.Paint();

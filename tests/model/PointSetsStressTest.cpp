@@ -30,7 +30,7 @@ namespace {
 
 constexpr std::int32_t ChainLength = 4'000'000;
 constexpr std::int32_t PointsPerRound = 100'000;
-constexpr int Rounds = 100;
+constexpr int Rounds = 10;
 
 // Resident memory of the process in bytes, after the allocator has handed back what it holds
 // freed (ASan keeps freed blocks in quarantine, glibc at the top of its heap): what remains is

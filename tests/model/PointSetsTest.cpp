@@ -190,46 +190,12 @@ TEST(PointSet, BeyondItsMemoryBudgetAddRaisesOutOfMemoryAndKeepsWhatItHas)
     EXPECT_EQ(Set.Count(), 1);
 }
 
-// A plain pointer tree built the textbook way, to hold the set's answers against.
-class TMirrorTree {
-public:
-    void Add(double AX, double AY)
-    {
-        std::unique_ptr<TMirrorNode>* Link = &FRoot;
-        int Depth = 0;
-        while (*Link) {
-            TMirrorNode& N = **Link;
-            if (AX == N.X && AY == N.Y)
-                return;
-            Link = (AX < N.X || (AX == N.X && AY < N.Y)) ? &N.Left : &N.Right;
-            ++Depth;
-        }
-        *Link = std::make_unique<TMirrorNode>(TMirrorNode { AX, AY, nullptr, nullptr });
-        FHeight = std::max(FHeight, Depth + 1);
-        FDepthSum += Depth;
-        ++FCount;
-    }
-    int Height() const { return FHeight; }
-    double Average() const { return FCount == 0 ? 0.0 : static_cast<double>(FDepthSum) / FCount; }
-
-private:
-    struct TMirrorNode {
-        double X, Y;
-        std::unique_ptr<TMirrorNode> Left, Right;
-    };
-    std::unique_ptr<TMirrorNode> FRoot;
-    int FHeight = 0;
-    long long FDepthSum = 0;
-    long long FCount = 0;
-};
-
 TEST(PointSet, RearrangingItsNodesForSpeedChangesNothingItReports)
 {
     // Rounds large enough for the walks to lay the nodes out anew several times, with adds of
     // every kind (new, duplicate, beyond either end) in between.
     TPointSet Set;
-    TMirrorTree Mirror;
-    std::set<std::pair<double, double>> Points;
+    testing::TOrderMirror Mirror;
     TRandomSource Source(12345);
     for (int Round = 0; Round < 6; ++Round) {
         for (int I = 0; I < 20000; ++I) {
@@ -241,16 +207,15 @@ TEST(PointSet, RearrangingItsNodesForSpeedChangesNothingItReports)
                     continue;
                 Set.Add({ PX, PY });
                 Mirror.Add(PX, PY);
-                Points.insert({ PX, PY });
             }
         }
-        ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Points.size()));
+        ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Mirror.Size()));
         ASSERT_EQ(TreeHeight(&Set), Mirror.Height());
         ASSERT_EQ(AverageRootDistance(&Set), Mirror.Average());
         const auto Order = InOrder(Set);
-        ASSERT_TRUE(std::equal(Order.begin(), Order.end(), Points.begin(), Points.end(),
-            [](const TVector& A, const std::pair<double, double>& B) {
-                return A.X() == B.first && A.Y() == B.second;
+        ASSERT_TRUE(std::equal(Order.begin(), Order.end(), Mirror.Points().begin(),
+            Mirror.Points().end(), [](const TVector& A, const auto& B) {
+                return A.X() == B.first.first && A.Y() == B.first.second;
             }));
     }
 }

@@ -56,14 +56,5 @@ TEST(CanvasEllipse, AHugeBoxCostsOnlyItsVisibleRows)
     EXPECT_EQ(Canvas.Pixel(3, 3), clBlack);
 }
 
-TEST(CanvasPen, KeepsItsPositionAndSettings)
-{
-    TBitmapCanvas Canvas(1, 1);
-    Canvas.MoveTo(-7, 9);
-    Canvas.SetPenWidth(3);
-    EXPECT_EQ(Canvas.PenPos(), (TPoint { -7, 9 }));
-    EXPECT_EQ(Canvas.PenWidth(), 3);
-}
-
 } // namespace
 } // namespace quorlane

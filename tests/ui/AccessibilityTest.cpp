@@ -116,6 +116,8 @@ void TAccessibilityTest::controlsHaveTheirNamesAndDescriptions()
     QCOMPARE(Read(Widget, QAccessible::Description), Description);
     // The hint a mouse user reads is the description a screen reader user hears.
     QCOMPARE(Widget->toolTip(), Description);
+    if (!Description.isEmpty())
+        QCOMPARE(Widget->toolTipDuration(), 2500);
     if (Label.isEmpty())
         return;
     // The label beside the box is reported as its label, and the name says what the label says,

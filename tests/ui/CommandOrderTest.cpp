@@ -7,6 +7,8 @@
 #include "Application.h"
 #include "Main.h"
 #include "PointSets.h"
+#include "VisibleWindows.h"
+#include "VisitedPoints.h"
 #include "WindowFixture.h"
 
 #include <QAccessible>
@@ -27,6 +29,7 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,14 +46,7 @@ namespace {
 // So large that no test waits for it to finish: each add here ends by a cancel or a close.
 constexpr std::int32_t LongAdd = 10'000'000;
 
-template <typename T> QList<T*> VisibleWindows()
-{
-    QList<T*> Result;
-    for (QWidget* Widget : QApplication::topLevelWidgets())
-        if (auto* Window = qobject_cast<T*>(Widget); Window && Window->isVisible())
-            Result << Window;
-    return Result;
-}
+using testing::VisibleWindows;
 
 // A screen reader's "Press" on a button: its accessible press action, which the modality that
 // blocks the mouse does not stop. The action clicks the button 100 ms later, from whatever event
@@ -189,13 +185,6 @@ bool ProgressShown()
 }
 
 // Whether the point set still holds its first seed, the centre of the drawing area.
-bool SeedFound = false;
-void LookForSeed(const TVector& AVector)
-{
-    if (AVector.X() == 250 && AVector.Y() == 250)
-        SeedFound = true;
-}
-
 } // namespace
 
 class TCommandOrderTest : public QObject, private testing::TWindowFixture {
@@ -259,9 +248,10 @@ void TCommandOrderTest::clearAllPressedDuringAnAddIsRefused()
     QVERIFY(!Script.TimedOut());
     QVERIFY(Script.Done());
 
-    SeedFound = false;
-    PointSet->Visit(LookForSeed);
-    QVERIFY2(SeedFound, "the set was cleared inside the add");
+    const auto Points = testing::VisitedPoints(*PointSet);
+    QVERIFY2(std::ranges::any_of(Points,
+                 [](const TVector& APoint) { return APoint.X() == 250 && APoint.Y() == 250; }),
+        "the set was cleared inside the add");
     QVERIFY(PointSet->Count() > 3);
     QVERIFY(PointSet->Count() < 3 + LongAdd);
     QCOMPARE(Text("EditPoints"), QString::number(PointSet->Count()));

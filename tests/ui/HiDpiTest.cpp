@@ -1,5 +1,6 @@
-// The main window at a scale factor of 2 (run with QT_SCALE_FACTOR=2): the layout and the points
-// stay in logical pixels, and every logical pixel of a dot is a solid block of device pixels.
+// The main window at a scale factor of 2 (the binary sets QT_SCALE_FACTOR=2 for itself): the layout
+// and the points stay in logical pixels, and every logical pixel of a dot is a solid block of
+// device pixels.
 
 #include "Application.h"
 #include "Main.h"
@@ -7,11 +8,8 @@
 #include "WindowFixture.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QSlider>
 #include <QTest>
-
-#include <optional>
 
 namespace quorlane {
 
@@ -34,18 +32,12 @@ private slots:
 
     void theLayoutKeepsItsLogicalGeometry();
     void dotsAreSolidBlocksAtTheirLogicalPlaces();
-
-private:
-    // The black logical pixels of the drawing area's inside, in paint box coordinates; nothing
-    // when the grab is not at the scale, or a logical pixel is not one solid colour, black or
-    // white.
-    std::optional<TPixelSet> Dots() const;
 };
 
 void THiDpiTest::init()
 {
     QVERIFY(Open());
-    QVERIFY2(FForm->devicePixelRatioF() == Scale, "run with QT_SCALE_FACTOR=2");
+    QVERIFY2(FForm->devicePixelRatioF() == Scale, "not at a scale factor of 2");
 }
 
 void THiDpiTest::cleanup()
@@ -54,47 +46,14 @@ void THiDpiTest::cleanup()
     Close();
 }
 
-std::optional<TPixelSet> THiDpiTest::Dots() const
-{
-    auto* Area = Control<TPanel>("Panel2");
-    const QImage Image = Area->grab().toImage();
-    if (Image.devicePixelRatio() != Scale || Image.size() != Area->size() * Scale) {
-        qWarning("grabbed %dx%d at %g", Image.width(), Image.height(), Image.devicePixelRatio());
-        return std::nullopt;
-    }
-    TPixelSet Result;
-    // Inside the one-pixel bevel only.
-    for (int Y = 1; Y < Area->height() - 1; ++Y)
-        for (int X = 1; X < Area->width() - 1; ++X) {
-            const QRgb Colour = Image.pixel(X * Scale, Y * Scale);
-            for (int DY = 0; DY < Scale; ++DY)
-                for (int DX = 0; DX < Scale; ++DX)
-                    if (Image.pixel(X * Scale + DX, Y * Scale + DY) != Colour) {
-                        qWarning("logical pixel (%d, %d) is not one colour", X, Y);
-                        return std::nullopt;
-                    }
-            if (Colour == qRgb(0, 0, 0))
-                Result.insert({ X - 1, Y - 1 });
-            else if (Colour != qRgb(255, 255, 255)) {
-                qWarning("logical pixel (%d, %d) is neither black nor white", X, Y);
-                return std::nullopt;
-            }
-        }
-    return Result;
-}
-
 void THiDpiTest::theLayoutKeepsItsLogicalGeometry()
 {
     // The same logical geometry as at a scale of 1: the text measures the same, so nothing is
     // rescaled to it, and the window is twice as large in device pixels.
+    // (The rest of the layout is checked by the window's own tests, run at this scale too.)
     QCOMPARE(FForm->size(), QSize(671, 502));
     QCOMPARE(FForm->grab().size(), QSize(671, 502) * Scale);
-    QCOMPARE(Control("Panel1")->geometry(), QRect(502, 0, 169, 502));
-    QCOMPARE(Control("PaintBox1")->geometry(), QRect(1, 1, 500, 500));
-    QCOMPARE(Control("AddButton")->geometry(), QRect(8, 8, 75, 25));
-    QCOMPARE(Control("TrackBarY")->geometry(), QRect(48, 312, 45, 150));
-    QCOMPARE(Control("EditMinHeight")->geometry(), QRect(88, 58, 41, 21));
-    QCOMPARE(Control<QLabel>("Label7")->geometry().right(), 27 + 54 - 1);
+    QCOMPARE(Control("PaintBox1")->grab().size(), QSize(500, 500) * Scale);
 }
 
 void THiDpiTest::dotsAreSolidBlocksAtTheirLogicalPlaces()
@@ -121,6 +80,7 @@ void THiDpiTest::dotsAreSolidBlocksAtTheirLogicalPlaces()
 
 int main(int AArgc, char** AArgv)
 {
+    qputenv("QT_SCALE_FACTOR", "2");
     return quorlane::testing::RunWindowTests<quorlane::THiDpiTest>(AArgc, AArgv);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "Random.h"
+#include "VisitedPoints.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <clocale>
 #include <utility>
 #include <vector>
+
+Q_DECLARE_METATYPE(quorlane::testing::TPixelSet)
 
 namespace quorlane {
 
@@ -45,7 +48,6 @@ private slots:
     void clearAllEmptiesTheSetAndTheRandomSequenceRunsOn();
     void slidersShowTheirPositionAndResetOnDoubleClick_data();
     void slidersShowTheirPositionAndResetOnDoubleClick();
-    void slidersFollowTheKeyboard();
     void theTransformedLayerTurnsAndShifts();
     void aShiftBeyondTheAreaDrawsNothingAndFailsNothing();
     void checkBoxesHideTheLayers();
@@ -100,47 +102,23 @@ void TMainTest::startsWithTheFormsLayout()
 
 void TMainTest::controlsHaveTheirSettings()
 {
+    // What a user sees of the controls; their hints are checked with their descriptions, and
+    // their keys by the accessibility tests.
     struct TSlider {
         const char* Name;
-        Qt::Orientation Orientation;
-        int Min, Max, Page, Ticks;
-        QSlider::TickPosition Side;
+        int Min, Max;
     };
-    for (const TSlider& S :
-        { TSlider { "TrackBarAngle", Qt::Horizontal, -45, 45, 5, 5, QSlider::TicksBelow },
-            TSlider { "TrackBarX", Qt::Horizontal, -300, 300, 10, 50, QSlider::TicksBelow },
-            TSlider { "TrackBarY", Qt::Vertical, -300, 300, 10, 50, QSlider::TicksRight } }) {
+    for (const TSlider& S : { TSlider { "TrackBarAngle", -45, 45 },
+             TSlider { "TrackBarX", -300, 300 }, TSlider { "TrackBarY", -300, 300 } }) {
         auto* Slider = Control<QSlider>(S.Name);
-        QCOMPARE(Slider->orientation(), S.Orientation);
         QCOMPARE(Slider->minimum(), S.Min);
         QCOMPARE(Slider->maximum(), S.Max);
         QCOMPARE(Slider->value(), 0);
-        QCOMPARE(Slider->pageStep(), S.Page);
-        QCOMPARE(Slider->singleStep(), 1);
-        QCOMPARE(Slider->tickInterval(), S.Ticks);
-        QCOMPARE(Slider->tickPosition(), S.Side);
     }
     // The vertical slider has its minimum at the top.
+    QCOMPARE(Control<QSlider>("TrackBarY")->orientation(), Qt::Vertical);
     QVERIFY(Control<QSlider>("TrackBarY")->invertedAppearance());
-
-    const std::pair<const char*, const char*> Hints[]
-        = { { "EditAddPoints", "Number of Points to Add" },
-              { "EditPoints", "Total Number of Points" },
-              { "EditMinHeight", "Minimum height of binary tree holding all points" },
-              { "EditHeight", "Actual height of binary tree with all points" },
-              { "EditAvgRootDist", "Average distance of nodes to the root" },
-              { "CheckBox2", "Transformation is defined by Angle and X, Y shifts" },
-              { "EditAngle", "Double Click to Reset" }, { "EditX", "Double Click to Reset" },
-              { "EditY", "Double Click to Reset" },
-              { "TrackBarAngle", "Angle of rotation around the center (in degrees)" },
-              { "TrackBarX", "Shift distance in X direction" },
-              { "TrackBarY", "Shift distance in Y direction" }, { "AddButton", "" },
-              { "ClearButton", "" }, { "CheckBox1", "" } };
-    for (const auto& [Name, Hint] : Hints) {
-        QCOMPARE(Control<QWidget>(Name)->toolTip(), QString::fromLatin1(Hint));
-        if (*Hint != '\0')
-            QCOMPARE(Control<QWidget>(Name)->toolTipDuration(), 2500);
-    }
+    // A hint shows after half a second.
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
 
     for (const char* Name : { "EditPoints", "EditMinHeight", "EditHeight", "EditAvgRootDist",
@@ -181,7 +159,7 @@ void TMainTest::addRandomDrawsTheFixedSequence()
     AddRandom(QStringLiteral("100"));
     QCOMPARE(Text("EditPoints"), QStringLiteral("105"));
     QCOMPARE(Text("EditMinHeight"), QStringLiteral("7"));
-    QVERIFY(Text("EditHeight").toInt() >= 7);
+    QCOMPARE(Text("EditHeight"), QStringLiteral("12"));
     QVERIFY(FMessages.isEmpty());
 }
 
@@ -258,12 +236,18 @@ void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick_data()
     QTest::addColumn<QString>("Slider");
     QTest::addColumn<QString>("Edit");
     QTest::addColumn<int>("Position");
+    // The transformed layer's dots there; what lies above the area is cut off.
+    QTest::addColumn<TPixelSet>("Moved");
     QTest::newRow("angle") << "TrackBarAngle"
-                           << "EditAngle" << -30;
+                           << "EditAngle" << -30
+                           << Union({ DotAt(250, 250), DotAt(293, 225), DotAt(275, 293) });
     QTest::newRow("x") << "TrackBarX"
-                       << "EditX" << 120;
+                       << "EditX" << 120
+                       << Union({ DotAt(370, 250), DotAt(420, 250), DotAt(370, 300) });
     QTest::newRow("y") << "TrackBarY"
-                       << "EditY" << -250;
+                       << "EditY" << -250
+                       << Union({ { { 249, 0 }, { 250, 0 }, { 299, 0 }, { 300, 0 } },
+                              DotAt(250, 50) });
 }
 
 void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
@@ -271,11 +255,12 @@ void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
     QFETCH(QString, Slider);
     QFETCH(QString, Edit);
     QFETCH(int, Position);
+    QFETCH(TPixelSet, Moved);
     auto* Bar = Control<QSlider>(Slider);
     auto* Box = Control<QLineEdit>(Edit);
     Bar->setValue(Position);
     QCOMPARE(Box->text(), QString::number(Position));
-    QVERIFY(Dots() != Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300) }));
+    QCOMPARE(Dots(), Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300), Moved }));
     QTest::mouseDClick(Box, Qt::LeftButton);
     QCOMPARE(Bar->value(), 0);
     QCOMPARE(Box->text(), QStringLiteral("0"));
@@ -284,26 +269,6 @@ void TMainTest::slidersShowTheirPositionAndResetOnDoubleClick()
     Box->setText(QStringLiteral("untouched"));
     QTest::mouseDClick(Box, Qt::LeftButton);
     QCOMPARE(Box->text(), QStringLiteral("untouched"));
-}
-
-void TMainTest::slidersFollowTheKeyboard()
-{
-    auto* AngleBar = Control<QSlider>("TrackBarAngle");
-    AngleBar->setFocus();
-    QTest::keyClick(AngleBar, Qt::Key_Right);
-    QCOMPARE(Text("EditAngle"), QStringLiteral("1"));
-    QTest::keyClick(AngleBar, Qt::Key_PageUp);
-    QCOMPARE(Text("EditAngle"), QStringLiteral("6"));
-    QTest::keyClick(AngleBar, Qt::Key_End);
-    QCOMPARE(Text("EditAngle"), QStringLiteral("45"));
-    // The vertical slider moves down, toward larger values, with the Down key.
-    auto* Y = Control<QSlider>("TrackBarY");
-    Y->setFocus();
-    QTest::keyClick(Y, Qt::Key_Down);
-    QCOMPARE(Text("EditY"), QStringLiteral("1"));
-    QTest::keyClick(Y, Qt::Key_Up);
-    QTest::keyClick(Y, Qt::Key_Up);
-    QCOMPARE(Text("EditY"), QStringLiteral("-1"));
 }
 
 void TMainTest::theTransformedLayerTurnsAndShifts()
@@ -365,7 +330,7 @@ void TMainTest::resizingKeepsTheColumnAndAHiddenLayersSize()
     Control<QSlider>("TrackBarAngle")->setValue(45);
     Control<QCheckBox>("CheckBox1")->click();
     // (250, 250) - (314, 299) = (-64, -49), turned 45 degrees: (-10.61, -79.90) + centre.
-    QVERIFY(Dots().contains({ 303, 219 }));
+    QCOMPARE(Dots(), Union({ DotAt(303, 219), DotAt(268, 254), DotAt(339, 254) }));
 
     // A hidden layer keeps its size, and "Add Random" scales its points by it.
     FForm->resize(400, 300);
@@ -379,7 +344,10 @@ void TMainTest::resizingKeepsTheColumnAndAHiddenLayersSize()
     // The second point, 0.861... x 629 and 0.202... x 598, lies beyond the now smaller area.
     FForm->resize(900, 700);
     QTRY_COMPARE(Control<QWidget>("PaintBox1")->size(), QSize(729, 698));
-    QVERIFY(Dots().contains({ 541, 120 }));
+    // The first point, 0.0000001... x 629 and 0.0313... x 598, is cut to its right column.
+    QCOMPARE(Dots(),
+        Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300), { { 0, 18 }, { 0, 19 } },
+            DotAt(542, 121) }));
 }
 
 void TMainTest::statisticsUseTheLocalesDecimalSeparator()
@@ -409,17 +377,6 @@ void TMainTest::runsInTheLocaleOfItsEnvironment()
                 .hasMatch());
 }
 
-namespace {
-
-std::vector<TVector> Stored;
-
-void Store(const TVector& AVector)
-{
-    Stored.push_back(AVector);
-}
-
-} // namespace
-
 void TMainTest::aTinyWindowNeverGivesANegativeSize_data()
 {
     QTest::addColumn<QSize>("window");
@@ -446,9 +403,7 @@ void TMainTest::aTinyWindowNeverGivesANegativeSize()
     AddRandom(QStringLiteral("20"));
     QVERIFY(FMessages.isEmpty());
     QCOMPARE(Text("EditPoints"), QStringLiteral("23"));
-    Stored.clear();
-    PointSet->Visit(Store);
-    for (const TVector& Point : Stored) {
+    for (const TVector& Point : testing::VisitedPoints(*PointSet)) {
         if (Point.X() == 250 || Point.X() == 300)
             continue; // the seeds
         QVERIFY2(Point.X() >= 0 && Point.X() <= area.width() && Point.Y() >= 0

@@ -1,16 +1,18 @@
 // The main window when things go wrong or take long: every kind of handler failing, a paint that
 // fails, memory running out, and an add long enough to show its progress. Faults come from real
 // causes where the program has one (a small memory budget, a point beyond the pixel range). Where
-// it has none, the user's action comes inside a command of the test's own that fails: the
-// window's handler is refused there, as every command inside another is, so it fails before it
-// has done anything, whatever its kind, and the one error is that of the enclosing command. A
-// handler that did not run inside the application's guard would run and show its effect.
+// it has none, the user's action comes inside a command of the test's own that fails: a command
+// handler is refused there, as every command inside another is, so it does nothing and the one
+// error is that of the enclosing command; a slider's or check box's follower waits for the
+// enclosing command to end and runs then. A handler that did not run inside the application's
+// guard would run at once and show its effect.
 
 #include "Application.h"
 #include "Errors.h"
 #include "Main.h"
 #include "Panel.h"
 #include "PointSets.h"
+#include "VisibleWindows.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -46,10 +49,8 @@ const TPixelSet Seeds = Union({ DotAt(250, 250), DotAt(300, 250), DotAt(250, 300
 
 QProgressDialog* VisibleProgress()
 {
-    for (QWidget* Widget : QApplication::topLevelWidgets())
-        if (auto* Dialog = qobject_cast<QProgressDialog*>(Widget); Dialog && Dialog->isVisible())
-            return Dialog;
-    return nullptr;
+    const auto Shown = testing::VisibleWindows<QProgressDialog>();
+    return Shown.isEmpty() ? nullptr : Shown.front();
 }
 
 // Watches for progress dialogs being shown, what they show, and optionally presses Cancel on one
@@ -128,6 +129,18 @@ private:
 
 } // namespace
 
+class TReliabilityTest;
+// What a row does to the window, and how it reads the state the row is about.
+using TAction = std::function<void(TReliabilityTest&)>;
+using TReading = std::function<QString(const TReliabilityTest&)>;
+
+} // namespace quorlane
+
+Q_DECLARE_METATYPE(quorlane::TAction)
+Q_DECLARE_METATYPE(quorlane::TReading)
+
+namespace quorlane {
+
 class TReliabilityTest : public QObject, private testing::TWindowFixture {
     Q_OBJECT
 
@@ -135,8 +148,10 @@ private slots:
     void init();
     void cleanup();
 
-    void aFailingHandlerIsShownOnceAndTheWindowGoesOn_data();
-    void aFailingHandlerIsShownOnceAndTheWindowGoesOn();
+    void aRefusedCommandIsShownOnceAndTheWindowGoesOn_data();
+    void aRefusedCommandIsShownOnceAndTheWindowGoesOn();
+    void aFollowerOfAFailingCommandRunsAfterIt_data();
+    void aFollowerOfAFailingCommandRunsAfterIt();
     void aFailingStartIsShownOnceAndTheWindowWorks();
     void aFailingPaintIsShownOnceAfterThePaintAndEndsTheRepaint();
     void runningOutOfMemoryKeepsTheAddedPointsAndTheOldStatistics();
@@ -181,47 +196,78 @@ void TReliabilityTest::VerifyEventLoopRuns()
     QTRY_VERIFY(*Ran);
 }
 
-void TReliabilityTest::aFailingHandlerIsShownOnceAndTheWindowGoesOn_data()
+void TReliabilityTest::aRefusedCommandIsShownOnceAndTheWindowGoesOn_data()
 {
-    QTest::addColumn<QString>("Handler");
-    QTest::newRow("Add Random click") << "AddButtonClick";
-    QTest::newRow("Clear All click") << "ClearButtonClick";
-    QTest::newRow("angle slider change") << "TrackBarAngleChange";
-    QTest::newRow("EditX double-click") << "EditXDblClick";
-    QTest::newRow("CheckBox1 click") << "CheckBox1Click";
+    QTest::addColumn<TAction>("Action");
+    QTest::addColumn<TReading>("Reading");
+    QTest::addColumn<QString>("Unchanged");
+    const TReading PointsInTheSet
+        = [](const TReliabilityTest&) { return QString::number(PointSet->Count()); };
+    QTest::newRow("Add Random click")
+        << TAction([](TReliabilityTest& ATest) { ATest.AddRandom(QStringLiteral("10")); })
+        << PointsInTheSet << QStringLiteral("3");
+    QTest::newRow("Clear All click") << TAction([](TReliabilityTest& ATest) { ATest.ClearAll(); })
+                                     << PointsInTheSet << QStringLiteral("3");
+    QTest::newRow("EditX double-click") << TAction([](TReliabilityTest& ATest) {
+        QTest::mouseDClick(ATest.Control<QLineEdit>("EditX"), Qt::LeftButton);
+    }) << TReading([](const TReliabilityTest& ATest) {
+        return QString::number(ATest.Control<QSlider>("TrackBarX")->value());
+    }) << QStringLiteral("20");
 }
 
-void TReliabilityTest::aFailingHandlerIsShownOnceAndTheWindowGoesOn()
+void TReliabilityTest::aRefusedCommandIsShownOnceAndTheWindowGoesOn()
 {
-    QFETCH(QString, Handler);
-    auto* X = Control<QSlider>("TrackBarX");
-    X->setValue(20);
-    // Each handler fails before it has done anything, so what it would have changed stays.
-    InsideAFailingCommand([&] {
-        if (Handler == "AddButtonClick")
-            AddRandom(QStringLiteral("10"));
-        else if (Handler == "ClearButtonClick")
-            ClearAll();
-        else if (Handler == "TrackBarAngleChange")
-            Control<QSlider>("TrackBarAngle")->setValue(10);
-        else if (Handler == "EditXDblClick")
-            QTest::mouseDClick(Control<QLineEdit>("EditX"), Qt::LeftButton);
-        else if (Handler == "CheckBox1Click")
-            Control<QCheckBox>("CheckBox1")->click();
-    });
-    if (Handler == "AddButtonClick") {
-        QCOMPARE(PointSet->Count(), 3);
-    } else if (Handler == "ClearButtonClick") {
-        QCOMPARE(PointSet->Count(), 3);
-    } else if (Handler == "TrackBarAngleChange") {
-        QCOMPARE(Text("EditAngle"), QStringLiteral("0"));
-    } else if (Handler == "EditXDblClick") {
-        QCOMPARE(X->value(), 20);
-    } else if (Handler == "CheckBox1Click") {
-        QVERIFY(Control<QWidget>("PaintBox1")->isVisible());
-    }
+    QFETCH(TAction, Action);
+    QFETCH(TReading, Reading);
+    QFETCH(QString, Unchanged);
+    Control<QSlider>("TrackBarX")->setValue(20);
+    // A command inside another is refused before it has done anything, now and later.
+    InsideAFailingCommand([&] { Action(*this); });
+    QCOMPARE(Reading(*this), Unchanged);
     // Shown at once, outside any paint.
     QCOMPARE(FMessages, QStringList { "Injected failure." });
+    VerifyEventLoopRuns();
+    QCOMPARE(Reading(*this), Unchanged);
+    QCOMPARE(FMessages.size(), 1);
+
+    AddRandom(QStringLiteral("1"));
+    QCOMPARE(Text("EditPoints"), QStringLiteral("4"));
+    QCOMPARE(FMessages.size(), 1);
+}
+
+void TReliabilityTest::aFollowerOfAFailingCommandRunsAfterIt_data()
+{
+    QTest::addColumn<TAction>("Action");
+    QTest::addColumn<TReading>("Reading");
+    QTest::addColumn<QString>("Before");
+    QTest::addColumn<QString>("After");
+    const TReading AngleShown
+        = [](const TReliabilityTest& ATest) { return ATest.Text("EditAngle"); };
+    const TReading OriginalLayer = [](const TReliabilityTest& ATest) {
+        return ATest.Control<QWidget>("PaintBox1")->isVisible() ? QStringLiteral("shown")
+                                                                : QStringLiteral("hidden");
+    };
+    QTest::newRow("angle slider change") << TAction([](TReliabilityTest& ATest) {
+        ATest.Control<QSlider>("TrackBarAngle")->setValue(10);
+    }) << AngleShown << QStringLiteral("0")
+                                         << QStringLiteral("10");
+    QTest::newRow("CheckBox1 click")
+        << TAction([](TReliabilityTest& ATest) { ATest.Control<QCheckBox>("CheckBox1")->click(); })
+        << OriginalLayer << QStringLiteral("shown") << QStringLiteral("hidden");
+}
+
+void TReliabilityTest::aFollowerOfAFailingCommandRunsAfterIt()
+{
+    QFETCH(TAction, Action);
+    QFETCH(TReading, Reading);
+    QFETCH(QString, Before);
+    QFETCH(QString, After);
+    // A slider or check box that changed during a command follows once the command is over,
+    // even one that failed: the control already shows its new state.
+    InsideAFailingCommand([&] { Action(*this); });
+    QCOMPARE(Reading(*this), Before);
+    QCOMPARE(FMessages, QStringList { "Injected failure." });
+    QTRY_COMPARE(Reading(*this), After);
     VerifyEventLoopRuns();
     QCOMPARE(FMessages.size(), 1);
 

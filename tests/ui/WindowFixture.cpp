@@ -8,7 +8,20 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <clocale>
+
 namespace quorlane::testing {
+
+void SetRunDefaults()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // With LOCPATH set the C library looks nowhere else, so it is set only when the system
+    // lacks the locale asked for (the comma locale, which the build makes for the tests).
+    if (!qEnvironmentVariableIsSet("LOCPATH") && std::setlocale(LC_ALL, "") == nullptr)
+        qputenv("LOCPATH", QUORLANE_TEST_LOCALE_DIR);
+    std::setlocale(LC_ALL, "C");
+}
 
 TPixelSet DotAt(int AX, int AY)
 {
@@ -69,12 +82,30 @@ void TWindowFixture::ClearAll()
 
 TPixelSet TWindowFixture::Dots() const
 {
-    const QImage Image = Control<TPanel>(QStringLiteral("Panel2"))->grab().toImage();
+    auto* Area = Control<TPanel>(QStringLiteral("Panel2"));
+    const QImage Image = Area->grab().toImage();
+    if (Image.isNull())
+        return {}; // an area without size shows nothing
+    const int Scale = qRound(Image.devicePixelRatio());
+    if (Scale < 1 || Image.size() != Area->size() * Scale) {
+        QTest::qFail("the drawing area's grab is not at a whole scale", __FILE__, __LINE__);
+        return {};
+    }
     TPixelSet Result;
-    // Inside the one-pixel frame only.
-    for (int Y = 1; Y < Image.height() - 1; ++Y)
-        for (int X = 1; X < Image.width() - 1; ++X) {
-            const QRgb Pixel = Image.pixel(X, Y);
+    // Inside the one-pixel frame only; each logical pixel must be one solid block.
+    for (int Y = 1; Y < Area->height() - 1; ++Y)
+        for (int X = 1; X < Area->width() - 1; ++X) {
+            const QRgb Pixel = Image.pixel(X * Scale, Y * Scale);
+            for (int DY = 0; DY < Scale; ++DY)
+                for (int DX = 0; DX < Scale; ++DX)
+                    if (Image.pixel(X * Scale + DX, Y * Scale + DY) != Pixel) {
+                        QTest::qFail(qPrintable(QStringLiteral("logical pixel (%1, %2) is not one "
+                                                               "colour")
+                                                    .arg(X)
+                                                    .arg(Y)),
+                            __FILE__, __LINE__);
+                        return Result;
+                    }
             if (Pixel == qRgb(0, 0, 0))
                 Result.insert({ X - 1, Y - 1 });
             else if (Pixel != qRgb(255, 255, 255))

@@ -57,8 +57,9 @@ protected:
     // Types ACount into the count box and clicks "Add Random".
     void AddRandom(const QString& ACount);
     void ClearAll();
-    // The black pixels of the drawing area's inside, in paint box coordinates; a pixel neither
-    // black nor white is reported as a warning.
+    // The black pixels of the drawing area's inside, in paint box coordinates (logical pixels);
+    // a pixel neither black nor white is reported as a warning, and a logical pixel that is not
+    // one solid block of device pixels fails the test.
     [[nodiscard]] TPixelSet Dots() const;
 
     // Keeps AText in FMessages; a test that wants more of each message overrides it.
@@ -68,9 +69,15 @@ protected:
     QStringList FMessages;
 };
 
+// What a window test binary run by hand needs to run as CTest runs it, set before the application
+// object exists and only where the environment leaves it open: no window system (offscreen), and
+// the build's own locale folder when the environment's locale is not installed on the system.
+void SetRunDefaults();
+
 // The main of a window test: runs the tests of TTest under the application object the window needs.
 template <typename TTest> int RunWindowTests(int AArgc, char** AArgv)
 {
+    SetRunDefaults();
     TApplication Application(AArgc, AArgv);
     Application.SetTitle(QStringLiteral("Quorlane"));
     TTest Test;

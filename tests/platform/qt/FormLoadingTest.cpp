@@ -21,12 +21,6 @@ private slots:
 
 namespace {
 
-// The layout's size of AValue for a font whose text is ATextHeight pixels high.
-int Scaled(int AValue, int ATextHeight)
-{
-    return AValue * ATextHeight / 13;
-}
-
 QFont TallFont()
 {
     QFont Font(QStringLiteral("DejaVu Sans"));
@@ -46,19 +40,17 @@ void TFormLoadingTest::aTallerFontScalesTheLayoutFixedWidthsIncluded()
     Column->setFixedWidth(100);
     auto* Box = new QLineEdit(Column);
     Box->setGeometry(10, 20, 60, 21);
-    const int TextHeight = QFontMetrics(Form.font()).height();
-    QVERIFY(TextHeight > 13);
+    // Its text is 25 pixels high where the layout's was 13: every size grows by 25/13, rounded
+    // down.
+    QCOMPARE(QFontMetrics(Form.font()).height(), 25);
 
     PrepareLoadedForm(Form);
 
-    QCOMPARE(Form.size(), QSize(Scaled(300, TextHeight), Scaled(200, TextHeight)));
-    QCOMPARE(Column->geometry(),
-        QRect(Scaled(200, TextHeight), 0, Scaled(100, TextHeight), Scaled(200, TextHeight)));
-    QCOMPARE(Column->minimumWidth(), Scaled(100, TextHeight));
-    QCOMPARE(Column->maximumWidth(), Scaled(100, TextHeight));
-    QCOMPARE(Box->geometry(),
-        QRect(Scaled(10, TextHeight), Scaled(20, TextHeight), Scaled(60, TextHeight),
-            Scaled(21, TextHeight)));
+    QCOMPARE(Form.size(), QSize(576, 384));
+    QCOMPARE(Column->geometry(), QRect(384, 0, 192, 384));
+    QCOMPARE(Column->minimumWidth(), 192);
+    QCOMPARE(Column->maximumWidth(), 192);
+    QCOMPARE(Box->geometry(), QRect(19, 38, 115, 40));
 }
 
 void TFormLoadingTest::labelsFitTheirCaptionsAndHintsDescribeTheirControls()
@@ -77,13 +69,14 @@ void TFormLoadingTest::labelsFitTheirCaptionsAndHintsDescribeTheirControls()
     PrepareLoadedForm(Form);
 
     const QFontMetrics Metrics(Left->font());
-    const int Scale = Metrics.height();
+    // The window font's text is as high as the layout's, so nothing is scaled.
+    QCOMPARE(Metrics.height(), 13);
     const QRect LeftShown = Left->geometry();
-    QCOMPARE(LeftShown.left(), Scaled(10, Scale));
+    QCOMPARE(LeftShown.left(), 10);
     QCOMPARE(LeftShown.width(), Metrics.horizontalAdvance(QStringLiteral("Angle")));
     QCOMPARE(LeftShown.height(), Metrics.height());
     const QRect RightShown = Right->geometry();
-    QCOMPARE(RightShown.right(), Scaled(10, Scale) + Scaled(80, Scale) - 1);
+    QCOMPARE(RightShown.right(), 10 + 80 - 1);
     QCOMPARE(RightShown.width(), Metrics.horizontalAdvance(QStringLiteral("Points")));
     QCOMPARE(Box->accessibleDescription(), QStringLiteral("Number of Points to Add"));
     QCOMPARE(Silent->accessibleDescription(), QString());
@@ -91,5 +84,13 @@ void TFormLoadingTest::labelsFitTheirCaptionsAndHintsDescribeTheirControls()
 
 } // namespace quorlane
 
-QTEST_MAIN(quorlane::TFormLoadingTest)
+int main(int AArgc, char** AArgv)
+{
+    // Headless unless told otherwise, run by hand as under CTest.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication Application(AArgc, AArgv);
+    quorlane::TFormLoadingTest Test;
+    return QTest::qExec(&Test, AArgc, AArgv);
+}
 #include "FormLoadingTest.moc"
