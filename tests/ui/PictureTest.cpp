@@ -100,6 +100,7 @@ public:
         QString Folder;
         QStringList Files;
         QStringList Filters;
+        QString Filter; // the one chosen
         bool ForSaving;
         QString Suffix;
     };
@@ -120,7 +121,7 @@ protected:
         if (Dialog == nullptr || AEvent->type() != QEvent::Show || FSeen)
             return false;
         FSeen = TProposal { Dialog->windowTitle(), Dialog->directory().absolutePath(),
-            Dialog->selectedFiles(), Dialog->nameFilters(),
+            Dialog->selectedFiles(), Dialog->nameFilters(), Dialog->selectedNameFilter(),
             Dialog->acceptMode() == QFileDialog::AcceptSave, Dialog->defaultSuffix() };
         QMetaObject::invokeMethod(
             Dialog,
@@ -526,7 +527,10 @@ void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
     QVERIFY(Seen.ForSaving);
     QCOMPARE(Seen.Files, QStringList { Home.filePath(Proposed) });
     QCOMPARE(Seen.Folder, QFileInfo(Home.filePath(Proposed)).absolutePath());
-    QCOMPARE(Seen.Filters, QStringList { QStringLiteral("PNG images (*.png)") });
+    QCOMPARE(Seen.Filters,
+        QStringList({ QStringLiteral("PNG images (*.png)"),
+            QStringLiteral("JPEG images (*.jpg *.jpeg)"), QStringLiteral("BMP images (*.bmp)") }));
+    QCOMPARE(Seen.Filter, Seen.Filters.constFirst());
     QCOMPARE(Seen.Suffix, QStringLiteral("png"));
     QVERIFY(FMessages.isEmpty());
 
