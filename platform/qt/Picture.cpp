@@ -148,12 +148,16 @@ QImage GrabPicture(QWidget& AWidget, const QRect& AArea)
     const qreal Ratio = AWidget.devicePixelRatioF();
     QWidget& Window = *AWidget.window();
     const QRect InWindow(AWidget.mapTo(&Window, AArea.topLeft()), AArea.size());
-    // The window's device pixel where the picture starts. At a fractional scale the part starts
-    // inside one; drawn on its own it would start on a pixel's edge, and its dots would fall on
-    // other pixels than on the screen.
-    const QPoint Origin = (QPointF(InWindow.topLeft()) * Ratio).toPoint();
-    // Rounded as QWidget::grab rounds, so that the picture has the pixels the screen has.
-    QImage Image((QSizeF(AArea.size()) * Ratio).toSize(), QImage::Format_RGB32);
+    // The window's device pixels that the part paints: those whose centres lie inside it, as the
+    // raster engine fills. At a fractional scale the part starts inside a device pixel; drawn on
+    // its own it would start on a pixel's edge, and its dots would fall on other pixels than on
+    // the screen.
+    const auto FirstPixel
+        = [Ratio](int ALogical) { return static_cast<int>(std::ceil(ALogical * Ratio - 0.5)); };
+    const QPoint Origin(FirstPixel(InWindow.left()), FirstPixel(InWindow.top()));
+    const QSize Size(FirstPixel(InWindow.left() + InWindow.width()) - Origin.x(),
+        FirstPixel(InWindow.top() + InWindow.height()) - Origin.y());
+    QImage Image(Size, QImage::Format_RGB32);
     if (Image.isNull())
         RaiseOutOfMemory();
     Image.fill(Qt::white);
