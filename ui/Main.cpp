@@ -418,9 +418,9 @@ void TForm1::CopyPictureClick()
 }
 
 // A save that takes longer than the progress delay (a huge window) shows a busy progress dialog
-// with Cancel, as "Add Random" does; Cancel leaves no file and the old one as it was. As there,
-// the dialog is not modal and the column is disabled while it shows, and the application's guard
-// refuses any other command.
+// with Cancel, as "Add Random" does; Cancel, or closing the window, leaves no file and the old one
+// as it was. As there, the dialog is not modal and the column is disabled while it shows, and the
+// application's guard refuses any other command.
 void TForm1::SavePictureClick()
 {
     // Taken first, so that an area without size is reported before the user picks a name.
@@ -445,7 +445,8 @@ void TForm1::SavePictureClick()
         if (!Progress)
             return true;
         QCoreApplication::processEvents();
-        return !Progress->wasCanceled();
+        // A closed window ends the save as Cancel does: the user is leaving.
+        return !Progress->wasCanceled() && isVisible();
     });
 }
 

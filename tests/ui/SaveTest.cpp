@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <cerrno>
 #include <chrono>
@@ -215,6 +216,7 @@ private slots:
     void theNewPictureIsOnTheDiskBeforeItReplacesTheOld();
     void anEndSignalEndsTheProgramOnlyOnceTheSaveIsUndone_data();
     void anEndSignalEndsTheProgramOnlyOnceTheSaveIsUndone();
+    void aLongSaveShowsItsProgressAndCanBeCancelled_data();
     void aLongSaveShowsItsProgressAndCanBeCancelled();
 
 private:
@@ -337,8 +339,16 @@ void TSaveTest::anEndSignalEndsTheProgramOnlyOnceTheSaveIsUndone()
         QVERIFY(ContentOf(Older).startsWith(PngSignature));
 }
 
+void TSaveTest::aLongSaveShowsItsProgressAndCanBeCancelled_data()
+{
+    QTest::addColumn<bool>("Close"); // the window closed, as the window manager closes it
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("the window's close") << true;
+}
+
 void TSaveTest::aLongSaveShowsItsProgressAndCanBeCancelled()
 {
+    QFETCH(bool, Close);
     // Every save is long enough here.
     FForm->SetProgressDelay(0ms);
     const QString File = FFolder->filePath(QStringLiteral("older.png"));
@@ -348,7 +358,8 @@ void TSaveTest::aLongSaveShowsItsProgressAndCanBeCancelled()
     bool ColumnEnabled = true;
     int Asked = 0;
     bool Pressed = false;
-    // Presses Cancel, as a user does, once the dialog shows; before that, tries another save.
+    // Presses Cancel or closes the window, as a user does, once the dialog shows; before that,
+    // tries another save.
     QMetaObject::Connection Watch;
     const auto Look = [&] {
         for (QWidget* Widget : QApplication::topLevelWidgets()) {
@@ -363,7 +374,10 @@ void TSaveTest::aLongSaveShowsItsProgressAndCanBeCancelled()
             auto* Cancel = Dialog->findChild<QPushButton*>();
             QVERIFY(Cancel != nullptr);
             QCOMPARE(Cancel->text(), QStringLiteral("Cancel"));
-            QTest::mouseClick(Cancel, Qt::LeftButton);
+            if (Close)
+                FForm->windowHandle()->close();
+            else
+                QTest::mouseClick(Cancel, Qt::LeftButton);
         }
     };
     Watch = connect(
@@ -386,6 +400,9 @@ void TSaveTest::aLongSaveShowsItsProgressAndCanBeCancelled()
     QCOMPARE(Contents(FFolder->path()), QStringList { QStringLiteral("older.png") });
     QCOMPARE(ContentOf(File), QByteArray("older"));
     QVERIFY(Control(QStringLiteral("Panel1"))->isEnabled());
+    QCOMPARE(FForm->isVisible(), !Close);
+    if (Close)
+        return;
 
     // The next save goes to its end. (The offscreen platform leaves the closed dialog the active
     // window, where a window manager gives the activation back.)
