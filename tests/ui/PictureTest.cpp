@@ -12,6 +12,7 @@
 #include <QBackingStore>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
@@ -108,8 +109,10 @@ public:
         QString Suffix;
     };
 
-    explicit TFileDialogAnswer(QString AName)
+    // AFilter: the index of the format to choose with the keys in the dialog's type box first.
+    explicit TFileDialogAnswer(QString AName, int AFilter = 0)
         : FName(std::move(AName))
+        , FFilter(AFilter)
     {
         qApp->installEventFilter(this);
     }
@@ -128,7 +131,15 @@ protected:
             Dialog->acceptMode() == QFileDialog::AcceptSave, Dialog->defaultSuffix() };
         QMetaObject::invokeMethod(
             Dialog,
-            [Dialog, Name = FName] {
+            [Dialog, Name = FName, Filter = FFilter] {
+                auto* Types = Dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                if (Types == nullptr) {
+                    qWarning("the dialog has no type box");
+                    Dialog->reject();
+                    return;
+                }
+                for (int I = 0; I < Filter; ++I)
+                    QTest::keyClick(Types, Qt::Key_Down);
                 if (Name.isEmpty()) {
                     Dialog->reject();
                     return;
@@ -140,7 +151,12 @@ protected:
                     return;
                 }
                 Box->clear();
-                QTest::keyClicks(Box, Name);
+                // A path is pasted: typed, it would open the completer's list of the folder, which
+                // takes the Return.
+                if (Name.contains(QLatin1Char('/')))
+                    Box->insert(Name);
+                else
+                    QTest::keyClicks(Box, Name);
                 QTest::keyClick(Box, Qt::Key_Return);
             },
             Qt::QueuedConnection);
@@ -149,6 +165,7 @@ protected:
 
 private:
     QString FName;
+    int FFilter;
     std::optional<TProposal> FSeen;
 };
 
@@ -234,12 +251,12 @@ private slots:
 private:
     [[nodiscard]] TPanel* Area() const { return Control<TPanel>(QStringLiteral("Panel2")); }
     // What the screen shows of the drawing area inside its one-pixel bevel: the device pixels of
-    // the window's backing store, from the one where the inside starts (rounded to the nearest).
+    // the window's backing store that the inside paints.
     [[nodiscard]] QImage Shown() const;
-    // Whether AFile holds, in AFormat, the picture as it is shown; the first difference is
-    // reported as a warning.
     // The drawing area's inside in the window's device pixels.
     [[nodiscard]] QRect InsideOnScreen() const;
+    // Whether AFile holds, in AFormat, the picture as it is shown; the first difference is
+    // reported as a warning.
     [[nodiscard]] bool SavedAsShown(const QString& AFile, const char* AFormat = "PNG") const;
     // Points over the whole area, and the transformed layer turned and shifted off the original.
     void MakeAPattern();
@@ -256,7 +273,7 @@ private:
 void TPictureTest::init()
 {
     QVERIFY(Open());
-    // The scale the run was started with: the second run of this test has 2.
+    // The scale the run was started with.
     QCOMPARE(FForm->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
     FFolder = std::make_unique<QTemporaryDir>();
     QVERIFY(FFolder->isValid());
@@ -522,23 +539,31 @@ void TPictureTest::theMenuOpensByMouseAndByKeys()
 void TPictureTest::theFileDialogProposesAPngInThePicturesFolder_data()
 {
     QTest::addColumn<bool>("PicturesFolder");
-    QTest::addColumn<QString>("Typed"); // empty: Cancel
+    QTest::addColumn<int>("Filter"); // the format chosen: PNG, JPEG, BMP
+    QTest::addColumn<QString>("Typed"); // empty: Cancel; "~/" stands for the home folder
     QTest::addColumn<QString>("Proposed"); // relative to the home folder
     QTest::addColumn<QString>("Saved"); // relative to the home folder; empty: nothing
-    QTest::newRow("a pictures folder") << true << "slide"
+    QTest::newRow("a pictures folder") << true << 0 << "slide"
                                        << "Pictures/quorlane.png"
                                        << "Pictures/slide.png";
-    QTest::newRow("no pictures folder") << false << "slide.png"
+    QTest::newRow("no pictures folder") << false << 0 << "slide.png"
                                         << "quorlane.png"
                                         << "slide.png";
-    QTest::newRow("cancelled") << true << ""
+    QTest::newRow("cancelled") << true << 0 << ""
                                << "Pictures/quorlane.png"
                                << "";
+    QTest::newRow("BMP chosen") << true << 2 << "slide"
+                                << "Pictures/quorlane.png"
+                                << "Pictures/slide.bmp";
+    QTest::newRow("another folder") << true << 0 << "~/Elsewhere/slide.png"
+                                    << "Pictures/quorlane.png"
+                                    << "Elsewhere/slide.png";
 }
 
 void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
 {
     QFETCH(bool, PicturesFolder);
+    QFETCH(int, Filter);
     QFETCH(QString, Typed);
     QFETCH(QString, Proposed);
     QFETCH(QString, Saved);
@@ -548,13 +573,16 @@ void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
     const QDir Home(FFolder->path());
     const TEnvironmentVariable HomeVariable("HOME", Home.path().toLocal8Bit());
     const TEnvironmentVariable Config("XDG_CONFIG_HOME", Home.filePath(".config").toLocal8Bit());
+    if (Typed.startsWith(QStringLiteral("~/")))
+        Typed = Home.filePath(Typed.sliced(2));
+    QVERIFY(Home.mkdir(QStringLiteral("Elsewhere")));
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     const auto Native
         = qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); });
     if (PicturesFolder)
         QVERIFY(Home.mkdir(QStringLiteral("Pictures")));
 
-    const TFileDialogAnswer Answer(Typed);
+    const TFileDialogAnswer Answer(Typed, Filter);
     SaveWithCtrlS();
     QVERIFY(Answer.Seen());
     const TFileDialogAnswer::TProposal& Seen = *Answer.Seen();
@@ -569,13 +597,23 @@ void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
     QCOMPARE(Seen.Suffix, QStringLiteral("png"));
     QVERIFY(FMessages.isEmpty());
 
-    QStringList Expected;
+    QStringList Expected { QStringLiteral("Elsewhere folder") };
     if (PicturesFolder)
         Expected << QStringLiteral("Pictures folder");
     if (!Saved.isEmpty()) {
-        QVERIFY(SavedAsShown(Home.filePath(Saved)));
+        QVERIFY(SavedAsShown(Home.filePath(Saved), Saved.endsWith(".bmp") ? "BMP" : "PNG"));
         Expected << Saved + ' ' + QString::number(QFileInfo(Home.filePath(Saved)).size());
+        // For the rest of the run the dialog opens in the folder of the last save. (The offscreen
+        // platform leaves the closed dialog the active window, where a window manager gives the
+        // activation back to the window.)
+        FForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+        const TFileDialogAnswer Again(QString {});
+        SaveWithCtrlS();
+        QVERIFY(Again.Seen());
+        QCOMPARE(Again.Seen()->Folder, QFileInfo(Home.filePath(Saved)).absolutePath());
     }
+    Expected.sort();
     // Nothing else: no settings file of the dialog's history and view.
     QCOMPARE(Contents(Home.path()), Expected);
 }
