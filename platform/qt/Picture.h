@@ -26,7 +26,7 @@
 //
 // AskPictureFileName asks for the name of a picture file in the standard file dialog, offering the
 // formats above (PNG first, the one chosen unless the user picks another) and proposing a name in
-// the folder of the last save of this run, or at first in the user's pictures folder (the home
+// the folder last chosen in this run, or at first in the user's pictures folder (the home
 // folder when there is none); a name typed without a suffix gets the chosen format's. It returns
 // the chosen name, or an empty text when the user cancels. Nothing of the dialog is kept between
 // runs: Qt's file dialog would keep its history and view in a settings file, and the program keeps
