@@ -130,13 +130,9 @@ void KeepNoSettings()
     // Qt's file dialog reads and writes its history and view through QSettings of the user's
     // scope. A place that can hold no file (a path inside a device file) makes every such write
     // fail quietly and every read find nothing.
-    static const bool Done = [] {
-        const QString Nowhere = QStringLiteral("/dev/null/settings");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Nowhere);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Nowhere);
-        return true;
-    }();
-    (void)Done;
+    const QString Nowhere = QStringLiteral("/dev/null/settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Nowhere);
 }
 
 } // namespace
