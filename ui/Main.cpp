@@ -419,13 +419,37 @@ void TForm1::CopyPictureClick()
     QGuiApplication::clipboard()->setImage(Picture());
 }
 
+// A save that takes longer than the progress delay (a huge window) shows a busy progress dialog
+// with Cancel, as "Add Random" does; Cancel, or closing the window, leaves no file and the old one
+// as it was. As there, the dialog is not modal and the column is disabled while it shows, and the
+// application's guard refuses any other command.
 void TForm1::SavePictureClick()
 {
     // Taken first, so that an area without size is reported before the user picks a name.
     const QImage Image = Picture();
     const QString FileName = FFileNameQuery();
-    if (!FileName.isEmpty())
-        SavePicture(Image, FileName);
+    if (FileName.isEmpty())
+        return;
+    QElapsedTimer Clock;
+    Clock.start();
+    // Declared before the dialog, so that the controls come back once it has gone.
+    std::optional<TDisabledScope> Disabled;
+    std::unique_ptr<QProgressDialog> Progress;
+    SavePicture(Image, FileName, [&] {
+        if (!Progress && std::chrono::milliseconds(Clock.elapsed()) >= FProgressDelay) {
+            Progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Saving the picture…"), QStringLiteral("Cancel"), 0, 0, this);
+            Progress->setWindowTitle(Application().Title());
+            Progress->setMinimumDuration(0);
+            Disabled.emplace(*FUi->Panel1);
+            Progress->show();
+        }
+        if (!Progress)
+            return true;
+        QCoreApplication::processEvents();
+        // A closed window ends the save as Cancel does: the user is leaving.
+        return !Progress->wasCanceled() && isVisible();
+    });
 }
 
 } // namespace quorlane

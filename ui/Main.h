@@ -102,7 +102,8 @@ public:
     explicit TForm1(QWidget* AParent = nullptr);
     ~TForm1() override;
 
-    // How long "Add Random" runs before it shows its progress (half a second unless changed).
+    // How long "Add Random" or a save runs before it shows its progress (half a second unless
+    // changed).
     void SetProgressDelay(std::chrono::milliseconds ADelay) noexcept { FProgressDelay = ADelay; }
 
     // Asks where "Save Picture…" saves; an empty name cancels the save. The file dialog unless

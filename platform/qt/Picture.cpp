@@ -1,16 +1,22 @@
 #include "Picture.h"
 
+#include "EndSignals.h"
 #include "Errors.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorlane {
 
@@ -19,11 +25,134 @@ namespace {
 // 96 dots per inch, the resolution at which a logical pixel is a pixel.
 constexpr double DotsPerMeterAtScale1 = 96 / 0.0254;
 
+struct TPictureFormat {
+    const char* Suffix; // in lower case
+    const char* Format; // as QImageWriter names it
+};
+
+// PNG first: it is the default, and a name without a suffix gets it.
+constexpr std::array PictureFormats { TPictureFormat { "png", "png" },
+    TPictureFormat { "jpg", "jpeg" }, TPictureFormat { "jpeg", "jpeg" },
+    TPictureFormat { "bmp", "bmp" } };
+
 [[noreturn]] void RaiseCannotSave(const QString& AFileName, const QString& AReason)
 {
     throw TError(QStringLiteral("Cannot save the picture to '%1': %2")
                      .arg(QDir::toNativeSeparators(AFileName), AReason)
                      .toStdString());
+}
+
+QByteArray FormatOf(const QString& AFileName)
+{
+    const QString Suffix = QFileInfo(AFileName).suffix().toLower();
+    if (Suffix.isEmpty())
+        return PictureFormats.front().Format;
+    for (const TPictureFormat& Format : PictureFormats)
+        if (Suffix == QLatin1String(Format.Suffix))
+            return Format.Format;
+    RaiseCannotSave(AFileName,
+        QStringLiteral("a name ending in \".%1\" names no picture format this program writes; "
+                       "use .png, .jpg, .jpeg or .bmp")
+            .arg(Suffix));
+}
+
+// The encoder's way into the save file: every write reaches the file at once, where its failure
+// is seen and its reason kept, and the save's progress is asked after at every write, so that it
+// can be cancelled in the middle of a long encoding.
+class TSaveDevice final : public QIODevice {
+public:
+    TSaveDevice(QSaveFile& AFile, const TSaveProgress& AProgress)
+        : FFile(AFile)
+        , FProgress(AProgress)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    [[nodiscard]] bool Cancelled() const noexcept { return FCancelled; }
+    // The file's own reason when writing failed; empty when it did not.
+    [[nodiscard]] const QString& FileError() const noexcept { return FFileError; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* AData, qint64 ASize) override
+    {
+        if (TEndSignalsHeld::Caught() || (FProgress && !FProgress())) {
+            FCancelled = true;
+            return -1;
+        }
+        // A write cut short (the disk is full) says why only when it is tried again.
+        for (qint64 Done = 0; Done < ASize;) {
+            const qint64 Written = FFile.write(AData + Done, ASize - Done);
+            if (Written <= 0) {
+                FFileError = FFile.errorString();
+                return -1;
+            }
+            Done += Written;
+        }
+        return ASize;
+    }
+
+private:
+    QSaveFile& FFile;
+    const TSaveProgress& FProgress;
+    bool FCancelled = false;
+    QString FFileError;
+};
+
+// Whether the file system takes no sync of this kind of file: then there is nothing to wait for.
+bool SyncNotSupported(int AError)
+{
+    return AError == EINVAL || AError == ENOTSUP || AError == EROFS;
+}
+
+void SyncFolderOf(const QString& AFileName)
+{
+    // Makes the rename itself durable. A folder that cannot be opened or synced (some file systems
+    // refuse it) leaves the picture in place all the same: nothing is reported.
+    const QByteArray Folder = QFile::encodeName(QFileInfo(AFileName).absolutePath());
+    const int Handle = ::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Handle < 0)
+        return;
+    ::fsync(Handle);
+    ::close(Handle);
+}
+
+// The folder proposed for the next save: the last one used in this run.
+QString& LastFolder()
+{
+    static QString Folder;
+    return Folder;
+}
+
+void KeepNoSettings()
+{
+    // Qt's file dialog reads and writes its history and view through QSettings of the user's
+    // scope. A place that can hold no file (a path inside a device file) makes every such write
+    // fail quietly and every read find nothing.
+    const QString Nowhere = QStringLiteral("/dev/null/settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Nowhere);
+}
+
+// A white image of ASize device pixels; raises "Out of memory" when it cannot be allocated.
+QImage WhitePicture(const QSize& ASize)
+{
+    QImage Image(ASize, QImage::Format_RGB32);
+    if (Image.isNull())
+        RaiseOutOfMemory();
+    Image.fill(Qt::white);
+    return Image;
+}
+
+// Marks AImage as drawn at ARatio device pixels to each logical one, so that a document places it
+// at the size it has on the screen. Set once it is drawn: a painter would scale by the ratio.
+void SetScale(QImage& AImage, qreal ARatio)
+{
+    AImage.setDevicePixelRatio(ARatio);
+    const int DotsPerMeter = static_cast<int>(std::lround(DotsPerMeterAtScale1 * ARatio));
+    AImage.setDotsPerMeterX(DotsPerMeter);
+    AImage.setDotsPerMeterY(DotsPerMeter);
 }
 
 } // namespace
@@ -32,36 +161,46 @@ QImage BlankPicture(const QSize& ASize, qreal ARatio)
 {
     if (ASize.isEmpty())
         return {};
-    // Rounded as QWidget::grab rounds, so that the picture has the pixels the screen has.
-    QImage Image((QSizeF(ASize) * ARatio).toSize(), QImage::Format_RGB32);
-    if (Image.isNull())
-        RaiseOutOfMemory();
-    Image.setDevicePixelRatio(ARatio);
-    Image.fill(Qt::white);
-    const int DotsPerMeter = static_cast<int>(std::lround(DotsPerMeterAtScale1 * ARatio));
-    Image.setDotsPerMeterX(DotsPerMeter);
-    Image.setDotsPerMeterY(DotsPerMeter);
+    QImage Image = WhitePicture((QSizeF(ASize) * ARatio).toSize());
+    SetScale(Image, ARatio);
     return Image;
 }
 
 QImage GrabPicture(QWidget& AWidget, const QRect& AArea)
 {
-    QImage Image = BlankPicture(AArea.size(), AWidget.devicePixelRatioF());
-    if (!Image.isNull())
-        AWidget.render(&Image, QPoint(), QRegion(AArea), QWidget::DrawChildren);
+    if (AArea.isEmpty())
+        return {};
+    const qreal Ratio = AWidget.devicePixelRatioF();
+    QWidget& Window = *AWidget.window();
+    const QRect InWindow(AWidget.mapTo(&Window, AArea.topLeft()), AArea.size());
+    // The window's device pixels that the part paints: those whose centres lie inside it, as the
+    // raster engine fills. At a fractional scale the part starts inside a device pixel; drawn on
+    // its own it would start on a pixel's edge, and its dots would fall on other pixels than on
+    // the screen.
+    const auto FirstPixel
+        = [Ratio](int ALogical) { return static_cast<int>(std::ceil(ALogical * Ratio - 0.5)); };
+    const QPoint Origin(FirstPixel(InWindow.left()), FirstPixel(InWindow.top()));
+    const QSize Size(FirstPixel(InWindow.left() + InWindow.width()) - Origin.x(),
+        FirstPixel(InWindow.top() + InWindow.height()) - Origin.y());
+    QImage Image = WhitePicture(Size);
+    {
+        // The window's own scale and offsets, in the window's device pixels less a whole number
+        // of them: the same arithmetic as the window's backing store, and no buffer besides the
+        // image.
+        QPainter Painter(&Image);
+        Painter.setTransform(QTransform(Ratio, 0, 0, Ratio, -Origin.x(), -Origin.y()));
+        Window.render(&Painter, InWindow.topLeft(), QRegion(InWindow), QWidget::DrawChildren);
+    }
+    SetScale(Image, Ratio);
     return Image;
 }
 
-void SavePicture(const QImage& AImage, const QString& AFileName)
+bool SavePicture(const QImage& AImage, const QString& AFileName, const TSaveProgress& AProgress)
 {
-    // Encoded first, so that a picture that cannot be encoded leaves no file at all, and a file
-    // that cannot be written is told apart from an image that cannot be encoded.
-    QByteArray Png;
-    QBuffer Buffer(&Png);
-    Buffer.open(QIODevice::WriteOnly);
-    QImageWriter Writer(&Buffer, QByteArrayLiteral("png"));
-    if (!Writer.write(AImage))
-        RaiseCannotSave(AFileName, Writer.errorString());
+    const QByteArray Format = FormatOf(AFileName);
+    // Before the save file: its temporary file is removed before a signal noted meanwhile ends
+    // the program.
+    const TEndSignalsHeld Signals;
     // QSaveFile writes into a temporary file in the target's folder and renames it over the
     // target on commit; until then, and whenever it fails, the target is untouched, and a save
     // file that is not committed removes its temporary file.
@@ -71,29 +210,62 @@ void SavePicture(const QImage& AImage, const QString& AFileName)
     // which would put a truncated picture in the target's place.
     if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         RaiseCannotSave(AFileName, File.errorString());
-    // A write cut short (the disk is full) says why only when it is tried again.
-    for (qint64 Done = 0; Done < Png.size();) {
-        const qint64 Written = File.write(Png.constData() + Done, Png.size() - Done);
-        if (Written <= 0)
-            RaiseCannotSave(AFileName, File.errorString());
-        Done += Written;
+    {
+        // Encoded straight into the file: the encoded picture is never held whole in memory.
+        TSaveDevice Device(File, AProgress);
+        QImageWriter Writer(&Device, Format);
+        const bool Written = Writer.write(AImage);
+        if (Device.Cancelled()) {
+            File.cancelWriting();
+            return false;
+        }
+        if (!Device.FileError().isEmpty())
+            RaiseCannotSave(AFileName, Device.FileError());
+        if (!Written)
+            RaiseCannotSave(AFileName, Writer.errorString());
+    }
+    // The data on the disk before the name points at it: otherwise a power cut soon after the
+    // rename can leave an empty file where the old picture was.
+    if (::fsync(File.handle()) != 0 && !SyncNotSupported(errno))
+        RaiseCannotSave(AFileName, qt_error_string(errno));
+    if (TEndSignalsHeld::Caught()) {
+        File.cancelWriting();
+        return false;
     }
     if (!File.commit())
         RaiseCannotSave(AFileName, File.errorString());
+    SyncFolderOf(AFileName);
+    return true;
 }
 
 QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName)
 {
-    QString Folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    KeepNoSettings();
+    QString Folder = LastFolder();
+    if (Folder.isEmpty() || !QDir(Folder).exists())
+        Folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (Folder.isEmpty() || !QDir(Folder).exists())
         Folder = QDir::homePath();
-    QFileDialog Dialog(AParent, ATitle, Folder, QStringLiteral("PNG images (*.png)"));
+    QFileDialog Dialog(AParent, ATitle, Folder);
+    const QStringList Filters { QStringLiteral("PNG images (*.png)"),
+        QStringLiteral("JPEG images (*.jpg *.jpeg)"), QStringLiteral("BMP images (*.bmp)") };
+    Dialog.setNameFilters(Filters);
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
     Dialog.setDefaultSuffix(QStringLiteral("png"));
+    // The suffix a name without one gets follows the chosen format.
+    QObject::connect(&Dialog, &QFileDialog::filterSelected, &Dialog,
+        [&Dialog, &Filters](const QString& AFilter) {
+            static constexpr std::array Suffixes { "png", "jpg", "bmp" };
+            const auto Index = Filters.indexOf(AFilter);
+            if (Index >= 0)
+                Dialog.setDefaultSuffix(QLatin1String(Suffixes.at(Index)));
+        });
     Dialog.selectFile(QDir(Folder).filePath(AProposedName));
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
         return {};
-    return Dialog.selectedFiles().constFirst();
+    const QString Chosen = Dialog.selectedFiles().constFirst();
+    LastFolder() = QFileInfo(Chosen).absolutePath();
+    return Chosen;
 }
 
 } // namespace quorlane

@@ -5,26 +5,41 @@
 //
 // GrabPicture renders part of a widget with its visible children into an opaque image at the
 // widget's device pixel ratio: at a scale of 2 the image has twice the part's size in pixels, one
-// pixel for every device pixel of the screen. What no widget paints is white. The image's
-// resolution is 96 dots per inch times the ratio, so that a document places it at the size it has
-// on the screen. An empty part gives a null image; an image that cannot be allocated raises
-// "Out of memory".
+// pixel for every device pixel of the screen. It is rendered as part of the whole window, so that
+// at a fractional scale (1.25, 1.5), where the part starts inside a device pixel, its pixels are
+// those the window shows there, and not those of the part drawn on its own. What no widget paints
+// is white. The image's resolution is 96 dots per inch times the ratio, so that a document places
+// it at the size it has on the screen. An empty part gives a null image; an image that cannot be
+// allocated raises "Out of memory".
 //
 // BlankPicture is the white image such a picture starts from, ASize logical pixels at ARatio device
 // pixels to each, with that resolution; the same null image and error for an empty or huge size.
 //
-// SavePicture writes an image as PNG through a temporary file beside the target, which replaces
-// the target only once it is complete. When that fails it raises TError with the message
-// "Cannot save the picture to '<file>': <reason>", and leaves nothing behind: no temporary file, no
-// partial file, and a file that was there before stays as it was.
+// SavePicture writes an image in the format that the file name's suffix names, in any case: PNG
+// (".png", and a name without a suffix), JPEG (".jpg", ".jpeg") or BMP (".bmp"). It writes through
+// a temporary file beside the target, which is synced to the disk before it replaces the target,
+// and the folder is synced after, so that a power cut leaves the old picture or the new one. While
+// it writes, SIGTERM and SIGINT are held (EndSignals.h): one that comes abandons the save, removes
+// what the save made, and then ends the program. When the save fails it raises TError with the
+// message "Cannot save the picture to '<file>': <reason>", and leaves nothing behind: no temporary
+// file, no partial file, and a file that was there before stays as it was; an unknown suffix is
+// such a failure, before anything is written. AProgress, when given, is called again and again as
+// the file is written; when it returns false the save is cancelled, with nothing left behind as on
+// a failure, and SavePicture returns false. It returns true once the picture is in place.
 //
-// AskPictureFileName asks for the name of a PNG file in the standard file dialog, proposing a name
-// in the user's pictures folder (the home folder when there is none); a name typed without a suffix
-// gets ".png". It returns the chosen name, or an empty text when the user cancels.
+// AskPictureFileName asks for the name of a picture file in the standard file dialog, offering the
+// formats above (PNG first, the one chosen unless the user picks another) and proposing a name in
+// the folder last chosen in this run, or at first in the user's pictures folder (the home
+// folder when there is none); a name typed without a suffix gets the chosen format's. It returns
+// the chosen name, or an empty text when the user cancels. Nothing of the dialog is kept between
+// runs: Qt's file dialog would keep its history and view in a settings file, and the program keeps
+// no settings, so settings of the user's scope are not stored while the program runs.
 
 #include <QImage>
 #include <QRect>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -33,7 +48,11 @@ namespace quorlane {
 [[nodiscard]] QImage GrabPicture(QWidget& AWidget, const QRect& AArea);
 [[nodiscard]] QImage BlankPicture(const QSize& ASize, qreal ARatio);
 
-void SavePicture(const QImage& AImage, const QString& AFileName);
+// Returns whether the save is to go on.
+using TSaveProgress = std::function<bool()>;
+
+bool SavePicture(
+    const QImage& AImage, const QString& AFileName, const TSaveProgress& AProgress = {});
 
 [[nodiscard]] QString AskPictureFileName(
     QWidget* AParent, const QString& ATitle, const QString& AProposedName);

@@ -1,7 +1,7 @@
 // The drawing area's picture, copied and saved as a user does it: through the area's menu (opened
 // by mouse and by keys), the shortcuts and the file dialog, with the files a real folder can hold
-// in the way. Run once as it is and once with QT_SCALE_FACTOR=2: the picture has the screen's
-// device pixels at either scale.
+// in the way. Run as it is and with QT_SCALE_FACTOR at 1.25, 1.5 and 2: the picture has the
+// screen's device pixels at every scale, compared with what the window's backing store holds.
 
 #include "Application.h"
 #include "Main.h"
@@ -9,17 +9,21 @@
 #include "WindowFixture.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qpa/qplatformbackingstore.h>
 
 #include <cerrno>
 #include <csignal>
@@ -100,12 +104,15 @@ public:
         QString Folder;
         QStringList Files;
         QStringList Filters;
+        QString Filter; // the one chosen
         bool ForSaving;
         QString Suffix;
     };
 
-    explicit TFileDialogAnswer(QString AName)
+    // AFilter: the index of the format to choose with the keys in the dialog's type box first.
+    explicit TFileDialogAnswer(QString AName, int AFilter = 0)
         : FName(std::move(AName))
+        , FFilter(AFilter)
     {
         qApp->installEventFilter(this);
     }
@@ -120,11 +127,19 @@ protected:
         if (Dialog == nullptr || AEvent->type() != QEvent::Show || FSeen)
             return false;
         FSeen = TProposal { Dialog->windowTitle(), Dialog->directory().absolutePath(),
-            Dialog->selectedFiles(), Dialog->nameFilters(),
+            Dialog->selectedFiles(), Dialog->nameFilters(), Dialog->selectedNameFilter(),
             Dialog->acceptMode() == QFileDialog::AcceptSave, Dialog->defaultSuffix() };
         QMetaObject::invokeMethod(
             Dialog,
-            [Dialog, Name = FName] {
+            [Dialog, Name = FName, Filter = FFilter] {
+                auto* Types = Dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                if (Types == nullptr) {
+                    qWarning("the dialog has no type box");
+                    Dialog->reject();
+                    return;
+                }
+                for (int I = 0; I < Filter; ++I)
+                    QTest::keyClick(Types, Qt::Key_Down);
                 if (Name.isEmpty()) {
                     Dialog->reject();
                     return;
@@ -136,7 +151,12 @@ protected:
                     return;
                 }
                 Box->clear();
-                QTest::keyClicks(Box, Name);
+                // A path is pasted: typed, it would open the completer's list of the folder, which
+                // takes the Return.
+                if (Name.contains(QLatin1Char('/')))
+                    Box->insert(Name);
+                else
+                    QTest::keyClicks(Box, Name);
                 QTest::keyClick(Box, Qt::Key_Return);
             },
             Qt::QueuedConnection);
@@ -145,6 +165,7 @@ protected:
 
 private:
     QString FName;
+    int FFilter;
     std::optional<TProposal> FSeen;
 };
 
@@ -221,14 +242,22 @@ private slots:
     void theMenuOpensByMouseAndByKeys();
     void theFileDialogProposesAPngInThePicturesFolder_data();
     void theFileDialogProposesAPngInThePicturesFolder();
+    void theSuffixChoosesTheFormat_data();
+    void theSuffixChoosesTheFormat();
     void aTargetThatCannotBeWrittenIsReportedAndLeavesNothing_data();
     void aTargetThatCannotBeWrittenIsReportedAndLeavesNothing();
     void anAreaWithoutSizeHasNoPicture();
 
 private:
     [[nodiscard]] TPanel* Area() const { return Control<TPanel>(QStringLiteral("Panel2")); }
-    // What the drawing area shows inside its one-pixel bevel, in the device pixels of its grab.
+    // What the screen shows of the drawing area inside its one-pixel bevel: the device pixels of
+    // the window's backing store that the inside paints.
     [[nodiscard]] QImage Shown() const;
+    // The drawing area's inside in the window's device pixels.
+    [[nodiscard]] QRect InsideOnScreen() const;
+    // Whether AFile holds, in AFormat, the picture as it is shown; the first difference is
+    // reported as a warning.
+    [[nodiscard]] bool SavedAsShown(const QString& AFile, const char* AFormat = "PNG") const;
     // Points over the whole area, and the transformed layer turned and shifted off the original.
     void MakeAPattern();
     // "Save Picture…" saves to AFileName from now on, without a dialog.
@@ -244,7 +273,7 @@ private:
 void TPictureTest::init()
 {
     QVERIFY(Open());
-    // The scale the run was started with: the second run of this test has 2.
+    // The scale the run was started with.
     QCOMPARE(FForm->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
     FFolder = std::make_unique<QTemporaryDir>();
     QVERIFY(FFolder->isValid());
@@ -261,13 +290,39 @@ void TPictureTest::cleanup()
 
 QImage TPictureTest::Shown() const
 {
-    const QImage Whole = Area()->grab().toImage();
-    const auto Ratio = static_cast<int>(Whole.devicePixelRatio());
-    if (Ratio != Whole.devicePixelRatio() || Whole.size() != Area()->size() * Ratio) {
-        qWarning("grabbed %dx%d at %g", Whole.width(), Whole.height(), Whole.devicePixelRatio());
+    // The window's backing store, in device pixels: what the window system puts on the screen,
+    // once what is waiting to be painted has been painted.
+    FForm->repaint();
+    const QImage Window = FForm->backingStore()->handle()->toImage();
+    const qreal Ratio = FForm->devicePixelRatioF();
+    if (Window.size() != (QSizeF(FForm->size()) * Ratio).toSize()) {
+        qWarning("grabbed %dx%d of a window of %dx%d at %g", Window.width(), Window.height(),
+            FForm->width(), FForm->height(), Ratio);
         return {};
     }
-    return Whole.copy(Ratio, Ratio, Whole.width() - 2 * Ratio, Whole.height() - 2 * Ratio);
+    return Window.copy(InsideOnScreen());
+}
+
+QRect TPictureTest::InsideOnScreen() const
+{
+    // The device pixels whose centres lie inside: those the raster engine fills for it.
+    const qreal Ratio = FForm->devicePixelRatioF();
+    const QRect Inside(
+        Area()->mapTo(FForm.get(), Area()->Inside().topLeft()), Area()->Inside().size());
+    const auto First = [Ratio](int ALogical) { return qCeil(ALogical * Ratio - 0.5); };
+    return QRect(QPoint(First(Inside.left()), First(Inside.top())),
+        QPoint(
+            First(Inside.left() + Inside.width()) - 1, First(Inside.top() + Inside.height()) - 1));
+}
+
+bool TPictureTest::SavedAsShown(const QString& AFile, const char* AFormat) const
+{
+    QImage Saved;
+    if (!Saved.load(AFile, AFormat)) {
+        qWarning("%s holds no %s picture", qPrintable(AFile), AFormat);
+        return false;
+    }
+    return SamePixels(Saved, Shown());
 }
 
 void TPictureTest::MakeAPattern()
@@ -335,22 +390,24 @@ void TPictureTest::theSavedFileIsThePictureAsShown()
     QCOMPARE(FAsked, 1);
     QVERIFY(FMessages.isEmpty());
 
+    QVERIFY(SavedAsShown(File));
     QImage Saved;
     QVERIFY(Saved.load(File, "PNG"));
-    const QImage Expected = Shown();
-    QVERIFY(SamePixels(Saved, Expected));
-    const int Scale = static_cast<int>(FForm->devicePixelRatioF());
-    QCOMPARE(Saved.size(), Area()->Inside().size() * Scale);
+    const qreal Ratio = FForm->devicePixelRatioF();
+    QCOMPARE(Saved.size(), InsideOnScreen().size());
     // The bevel is not in the picture: its pixels are the points' coordinates, so the seed point
     // (250, 250) of the original layer is the dot at (249, 249) to (250, 250).
-    QCOMPARE(Saved.pixel(249 * Scale, 249 * Scale) == qRgb(0, 0, 0), Original);
-    QCOMPARE(Saved.pixel(251 * Scale - 1, 251 * Scale - 1) == qRgb(0, 0, 0), Original);
+    const int Middle = qFloor(250 * Ratio);
+    const int Corner = qFloor(249.5 * Ratio);
+    QCOMPARE(Saved.pixel(Middle, Middle) == qRgb(0, 0, 0), Original);
+    if (qFloor(Ratio) == Ratio)
+        QCOMPARE(Saved.pixel(Corner, Corner) == qRgb(0, 0, 0), Original);
     // Every pixel is black or white; white where no layer draws.
     const int Black = CountOf(Saved, qRgb(0, 0, 0));
     QCOMPARE(Black + CountOf(Saved, qRgb(255, 255, 255)), Saved.width() * Saved.height());
     QCOMPARE(Black > 0, Original || Transformed);
     // A document places the picture at the size it has on the screen.
-    QCOMPARE(Saved.dotsPerMeterX(), qRound(96 / 0.0254 * Scale));
+    QCOMPARE(Saved.dotsPerMeterX(), qRound(96 / 0.0254 * Ratio));
     // Nothing but the picture is left in the folder.
     QCOMPARE(Contents(FFolder->path()),
         QStringList { "quorlane.png " + QString::number(QFileInfo(File).size()) });
@@ -390,9 +447,7 @@ void TPictureTest::theShortcutsLeaveTheCountBoxItsOwnCopy()
     QTest::keyClick(Count, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(FAsked, 1);
     QCOMPARE(Count->text(), QStringLiteral("400"));
-    QImage Saved;
-    QVERIFY(Saved.load(File, "PNG"));
-    QVERIFY(SamePixels(Saved, Shown()));
+    QVERIFY(SavedAsShown(File));
     QVERIFY(FMessages.isEmpty());
 }
 
@@ -477,32 +532,38 @@ void TPictureTest::theMenuOpensByMouseAndByKeys()
     QTest::keyClick(Menu, Qt::Key_S);
     QCOMPARE(FAsked, 1);
     QCOMPARE(OpenMenu(), nullptr);
-    QImage Saved;
-    QVERIFY(Saved.load(File, "PNG"));
-    QVERIFY(SamePixels(Saved, Shown()));
+    QVERIFY(SavedAsShown(File));
     QVERIFY(FMessages.isEmpty());
 }
 
 void TPictureTest::theFileDialogProposesAPngInThePicturesFolder_data()
 {
     QTest::addColumn<bool>("PicturesFolder");
-    QTest::addColumn<QString>("Typed"); // empty: Cancel
+    QTest::addColumn<int>("Filter"); // the format chosen: PNG, JPEG, BMP
+    QTest::addColumn<QString>("Typed"); // empty: Cancel; "~/" stands for the home folder
     QTest::addColumn<QString>("Proposed"); // relative to the home folder
     QTest::addColumn<QString>("Saved"); // relative to the home folder; empty: nothing
-    QTest::newRow("a pictures folder") << true << "slide"
+    QTest::newRow("a pictures folder") << true << 0 << "slide"
                                        << "Pictures/quorlane.png"
                                        << "Pictures/slide.png";
-    QTest::newRow("no pictures folder") << false << "slide.png"
+    QTest::newRow("no pictures folder") << false << 0 << "slide.png"
                                         << "quorlane.png"
                                         << "slide.png";
-    QTest::newRow("cancelled") << true << ""
+    QTest::newRow("cancelled") << true << 0 << ""
                                << "Pictures/quorlane.png"
                                << "";
+    QTest::newRow("BMP chosen") << true << 2 << "slide"
+                                << "Pictures/quorlane.png"
+                                << "Pictures/slide.bmp";
+    QTest::newRow("another folder") << true << 0 << "~/Elsewhere/slide.png"
+                                    << "Pictures/quorlane.png"
+                                    << "Elsewhere/slide.png";
 }
 
 void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
 {
     QFETCH(bool, PicturesFolder);
+    QFETCH(int, Filter);
     QFETCH(QString, Typed);
     QFETCH(QString, Proposed);
     QFETCH(QString, Saved);
@@ -512,13 +573,16 @@ void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
     const QDir Home(FFolder->path());
     const TEnvironmentVariable HomeVariable("HOME", Home.path().toLocal8Bit());
     const TEnvironmentVariable Config("XDG_CONFIG_HOME", Home.filePath(".config").toLocal8Bit());
+    if (Typed.startsWith(QStringLiteral("~/")))
+        Typed = Home.filePath(Typed.sliced(2));
+    QVERIFY(Home.mkdir(QStringLiteral("Elsewhere")));
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     const auto Native
         = qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); });
     if (PicturesFolder)
         QVERIFY(Home.mkdir(QStringLiteral("Pictures")));
 
-    const TFileDialogAnswer Answer(Typed);
+    const TFileDialogAnswer Answer(Typed, Filter);
     SaveWithCtrlS();
     QVERIFY(Answer.Seen());
     const TFileDialogAnswer::TProposal& Seen = *Answer.Seen();
@@ -526,22 +590,85 @@ void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
     QVERIFY(Seen.ForSaving);
     QCOMPARE(Seen.Files, QStringList { Home.filePath(Proposed) });
     QCOMPARE(Seen.Folder, QFileInfo(Home.filePath(Proposed)).absolutePath());
-    QCOMPARE(Seen.Filters, QStringList { QStringLiteral("PNG images (*.png)") });
+    QCOMPARE(Seen.Filters,
+        QStringList({ QStringLiteral("PNG images (*.png)"),
+            QStringLiteral("JPEG images (*.jpg *.jpeg)"), QStringLiteral("BMP images (*.bmp)") }));
+    QCOMPARE(Seen.Filter, Seen.Filters.constFirst());
     QCOMPARE(Seen.Suffix, QStringLiteral("png"));
     QVERIFY(FMessages.isEmpty());
 
-    QStringList Expected;
+    QStringList Expected { QStringLiteral("Elsewhere folder") };
     if (PicturesFolder)
         Expected << QStringLiteral("Pictures folder");
     if (!Saved.isEmpty()) {
-        QImage Picture;
-        QVERIFY(Picture.load(Home.filePath(Saved), "PNG"));
-        QVERIFY(SamePixels(Picture, Shown()));
+        QVERIFY(SavedAsShown(Home.filePath(Saved), Saved.endsWith(".bmp") ? "BMP" : "PNG"));
         Expected << Saved + ' ' + QString::number(QFileInfo(Home.filePath(Saved)).size());
+        // For the rest of the run the dialog opens in the folder of the last save. (The offscreen
+        // platform leaves the closed dialog the active window, where a window manager gives the
+        // activation back to the window.)
+        FForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+        const TFileDialogAnswer Again(QString {});
+        SaveWithCtrlS();
+        QVERIFY(Again.Seen());
+        QCOMPARE(Again.Seen()->Folder, QFileInfo(Home.filePath(Saved)).absolutePath());
     }
-    QStringList Left = Contents(Home.path());
-    Left.removeIf([](const QString& AEntry) { return AEntry.startsWith(".config"); });
-    QCOMPARE(Left, Expected);
+    Expected.sort();
+    // Nothing else: no settings file of the dialog's history and view.
+    QCOMPARE(Contents(Home.path()), Expected);
+}
+
+void TPictureTest::theSuffixChoosesTheFormat_data()
+{
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QByteArray>("Format"); // as the file's content shows it; empty: refused
+    QTest::newRow("picture.png") << "picture.png" << QByteArray("png");
+    QTest::newRow("PICTURE.PNG") << "PICTURE.PNG" << QByteArray("png");
+    QTest::newRow("picture (no suffix)") << "picture" << QByteArray("png");
+    QTest::newRow("picture.jpg") << "picture.jpg" << QByteArray("jpeg");
+    QTest::newRow("picture.Jpeg") << "picture.Jpeg" << QByteArray("jpeg");
+    QTest::newRow("picture.bmp") << "picture.bmp" << QByteArray("bmp");
+    QTest::newRow("picture.BMP") << "picture.BMP" << QByteArray("bmp");
+    QTest::newRow("picture.gif") << "picture.gif" << QByteArray();
+    QTest::newRow("picture.png.txt") << "picture.png.txt" << QByteArray();
+}
+
+void TPictureTest::theSuffixChoosesTheFormat()
+{
+    QFETCH(QString, Name);
+    QFETCH(QByteArray, Format);
+    MakeAPattern();
+    const QString File = FFolder->filePath(Name);
+    AnswerWith(File);
+    SaveWithCtrlS();
+    QCOMPARE(FAsked, 1);
+    if (Format.isEmpty()) {
+        QCOMPARE(FMessages,
+            QStringList { QStringLiteral("Cannot save the picture to '%1': a name ending in "
+                                         "\".%2\" names no picture format this program writes; "
+                                         "use .png, .jpg, .jpeg or .bmp.")
+                              .arg(QDir::toNativeSeparators(File), QFileInfo(Name).suffix()) });
+        QVERIFY(Contents(FFolder->path()).isEmpty());
+        return;
+    }
+    QVERIFY(FMessages.isEmpty());
+    // By its content, not by its name.
+    QFile Content(File);
+    QVERIFY(Content.open(QIODevice::ReadOnly));
+    QCOMPARE(QImageReader::imageFormat(&Content), Format);
+    Content.close();
+    const QImage Saved(File, Format.constData());
+    const qreal Ratio = FForm->devicePixelRatioF();
+    QCOMPARE(Saved.size(), InsideOnScreen().size());
+    if (Format == "jpeg") {
+        // Lossy, but the seed point's dot is still dark.
+        const int Middle = qFloor(250 * Ratio);
+        QVERIFY(qGray(Saved.pixel(Middle, Middle)) < 128);
+    } else {
+        QVERIFY(SavedAsShown(File, Format.constData()));
+    }
+    QCOMPARE(Contents(FFolder->path()),
+        QStringList { Name + ' ' + QString::number(QFileInfo(File).size()) });
 }
 
 void TPictureTest::aTargetThatCannotBeWrittenIsReportedAndLeavesNothing_data()
@@ -611,9 +738,7 @@ void TPictureTest::aTargetThatCannotBeWrittenIsReportedAndLeavesNothing()
     // The program goes on: the next save works.
     AnswerWith(Folder.filePath(QStringLiteral("next.png")));
     SaveWithCtrlS();
-    QImage Saved;
-    QVERIFY(Saved.load(Folder.filePath(QStringLiteral("next.png")), "PNG"));
-    QVERIFY(SamePixels(Saved, Shown()));
+    QVERIFY(SavedAsShown(Folder.filePath(QStringLiteral("next.png"))));
     QCOMPARE(FMessages.size(), 1);
 }
 
