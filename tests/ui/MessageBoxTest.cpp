@@ -3,6 +3,7 @@
 // button in reach, however long the text.
 
 #include "Application.h"
+#include "ErrorText.h"
 #include "WindowFixture.h"
 
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace quorlane {
@@ -35,6 +37,24 @@ void Paste(QLineEdit* AEdit, const QString& AText)
 }
 
 const QString Invalid = QStringLiteral("' is not a valid integer value.");
+
+// Whether the characters of AText from AFrom on stand from left to right, one after the other,
+// when the text is laid out as a label lays out a line: in the direction of the window.
+bool ReadsLeftToRight(const QString& AText, qsizetype AFrom)
+{
+    QTextLayout Layout(AText, QApplication::font());
+    QTextOption Option;
+    Option.setTextDirection(QApplication::layoutDirection());
+    Layout.setTextOption(Option);
+    Layout.beginLayout();
+    QTextLine Line = Layout.createLine();
+    Line.setLineWidth(1e6);
+    Layout.endLayout();
+    for (auto I = int(AFrom); I + 1 < AText.size(); ++I)
+        if (Line.cursorToX(I) >= Line.cursorToX(I + 1))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -93,6 +113,14 @@ void TMessageBoxTest::theBoxShowsTheTextAsTyped_data()
                          << QStringLiteral("'2\u24005") + Invalid;
     QTest::newRow("tab and escape")
         << QStringLiteral("\t25\x1B") << QStringLiteral("'\u240925\u241B") + Invalid;
+    // Bidi controls would turn the message around; letters of a right-to-left script stay.
+    QTest::newRow("RLO") << QStringLiteral("\u202E52") << QStringLiteral("'\uFFFD52") + Invalid;
+    QTest::newRow("RLI unclosed") << QStringLiteral("\u206752")
+                                  << QStringLiteral("'\uFFFD52") + Invalid;
+    QTest::newRow("Hebrew") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD")
+                            << QStringLiteral("'\u05E9\u05DC\u05D5\u05DD") + Invalid;
+    QTest::newRow("Arabic") << QStringLiteral("\u0633\u0644\u0627\u0645")
+                            << QStringLiteral("'\u0633\u0644\u0627\u0645") + Invalid;
 }
 
 void TMessageBoxTest::theBoxShowsTheTextAsTyped()
@@ -105,6 +133,8 @@ void TMessageBoxTest::theBoxShowsTheTextAsTyped()
     QCOMPARE(Boxes[0].Format, Qt::PlainText);
     QCOMPARE(Boxes[0].Text, shown);
     QVERIFY(Boxes[0].Screen.contains(Boxes[0].Frame));
+    QVERIFY2(ReadsLeftToRight(Boxes[0].Text, Boxes[0].Text.size() - Invalid.size()),
+        qPrintable(Boxes[0].Text));
     QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("3"));
 }
 
@@ -149,7 +179,7 @@ void TMessageBoxTest::aHugePasteGivesABoxThatFitsTheScreen()
     QVERIFY(Box.Screen.contains(Box.Button));
     // Its start and end, an ellipsis between; the line breaks are the box's own.
     const QString Shown = QString(Box.Text).remove(QLatin1Char('\n'));
-    QVERIFY(Shown.size() <= TApplication::MaxShownLength + 1);
+    QVERIFY(Shown.size() <= MaxShownLength + 1);
     QVERIFY(Shown.startsWith(
         QLatin1Char('\'') + Kept.first(40).replace(QLatin1Char('\n'), QChar(0x240A))));
     QVERIFY(Shown.endsWith(Kept.last(40).replace(QLatin1Char('\n'), QChar(0x240A)) + Invalid));
