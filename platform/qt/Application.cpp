@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessibility.h"
 #include "ErrorText.h"
 
 #include <QMessageBox>
@@ -29,6 +30,7 @@ TApplication::TApplication(int& AArgc, char** AArgv)
     : QApplication(AArgc, AArgv)
 {
     setStyle(new THintStyle(style()->name()));
+    InstallAccessibility();
 }
 
 std::unique_ptr<QMessageBox> TApplication::MakeMessageBox(
