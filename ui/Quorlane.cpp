@@ -11,7 +11,9 @@ int main(int AArgc, char** AArgv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORLANE_VERSION));
     if (const std::optional<int> Status = quorlane::AnswerBeforeStart(AArgc, AArgv))
         return *Status;
+    std::optional<quorlane::TStartWatch> Watch(std::in_place);
     quorlane::TApplication Application(AArgc, AArgv);
+    Watch.reset();
     if (const std::optional<int> Status
         = quorlane::ProcessCommandLine(QCoreApplication::arguments()))
         return *Status;
