@@ -102,6 +102,9 @@ TForm1::TForm1(QWidget* AParent)
     })
 {
     LoadForm(*this, *FUi);
+    // Before the window is first shown, which is when the window system hears of it: the desktop
+    // entry that the compositor and the task bar match the window to, with its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorlane.Quorlane"));
     move(203, 110);
     FUi->Panel2->setAutoFillBackground(false);
     QPalette White = FUi->Panel2->palette();

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -34,7 +35,7 @@ private slots:
     void readOutsResetWithDeleteOrEscape();
     void readOnlyBoxesRefuseAScreenReadersText_data();
     void readOnlyBoxesRefuseAScreenReadersText();
-    void theWindowHasTheWindowRole();
+    void theWindowHasTheWindowRoleAndItsDesktopEntry();
 
 private:
     static QString Read(QWidget* AWidget, QAccessible::Text AText)
@@ -294,10 +295,11 @@ void TAccessibilityTest::readOnlyBoxesRefuseAScreenReadersText()
         QCOMPARE(Statistics(), Shown);
 }
 
-// A screen reader announces a window by its frame.
-void TAccessibilityTest::theWindowHasTheWindowRole()
+// A screen reader announces a window by its frame; a desktop matches it to its menu entry.
+void TAccessibilityTest::theWindowHasTheWindowRoleAndItsDesktopEntry()
 {
     QCOMPARE(QAccessible::queryAccessibleInterface(FForm.get())->role(), QAccessible::Window);
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.quorlane.Quorlane"));
 }
 
 } // namespace quorlane
