@@ -1,6 +1,7 @@
 #pragma once
 
-// The application object: initialisation, the title, the message loop and the display of errors.
+// The application object: initialisation (with the accessibility rules of Accessibility.h), the
+// title, the message loop and the display of errors.
 //
 // No exception may pass through Qt code, so every event handler of ours runs inside a guard: an
 // error that leaves the handler ends it there and is shown in a modal message box (its text as
