@@ -6,6 +6,7 @@
 #include "ErrorText.h"
 #include "WindowFixture.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <functional>
 
 namespace quorlane {
 
@@ -68,16 +71,17 @@ private slots:
     void theBoxShowsTheTextAsTyped_data();
     void theBoxShowsTheTextAsTyped();
     void theMessageKeepsTheWholeTextWithANul();
+    void aFileNameCannotTurnASaveMessageAround();
     void aHugePasteGivesABoxThatFitsTheScreen_data();
     void aHugePasteGivesABoxThatFitsTheScreen();
 
 private:
-    // Presses "Add Random" with the real message box as the error display; the box is read and
-    // closed with its OK button from inside its own event loop.
-    [[nodiscard]] QList<TShownBox> AddRandomWithTheRealBox();
+    // Runs ACommand (pressing "Add Random" unless told) with the real message box as the error
+    // display; the box is read and closed with its OK button from inside its own event loop.
+    [[nodiscard]] QList<TShownBox> WithTheRealBox(const std::function<void()>& ACommand = {});
 };
 
-QList<TShownBox> TMessageBoxTest::AddRandomWithTheRealBox()
+QList<TShownBox> TMessageBoxTest::WithTheRealBox(const std::function<void()>& ACommand)
 {
     Application().SetErrorDisplay(nullptr);
     QList<TShownBox> Shown;
@@ -93,7 +97,10 @@ QList<TShownBox> TMessageBoxTest::AddRandomWithTheRealBox()
         Ok->click();
     });
     Reader.start();
-    QTest::mouseClick(Control<QPushButton>(QStringLiteral("AddButton")), Qt::LeftButton);
+    if (ACommand)
+        ACommand();
+    else
+        QTest::mouseClick(Control<QPushButton>(QStringLiteral("AddButton")), Qt::LeftButton);
     return Shown;
 }
 
@@ -128,7 +135,7 @@ void TMessageBoxTest::theBoxShowsTheTextAsTyped()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     Paste(Control<QLineEdit>(QStringLiteral("EditAddPoints")), typed);
-    const QList<TShownBox> Boxes = AddRandomWithTheRealBox();
+    const QList<TShownBox> Boxes = WithTheRealBox();
     QCOMPARE(Boxes.size(), 1);
     QCOMPARE(Boxes[0].Format, Qt::PlainText);
     QCOMPARE(Boxes[0].Text, shown);
@@ -145,6 +152,20 @@ void TMessageBoxTest::theMessageKeepsTheWholeTextWithANul()
     QCOMPARE(Text(QStringLiteral("EditAddPoints")), Typed);
     QTest::mouseClick(Control<QPushButton>(QStringLiteral("AddButton")), Qt::LeftButton);
     QCOMPARE(FMessages, QStringList { "'" + Typed + Invalid });
+}
+
+void TMessageBoxTest::aFileNameCannotTurnASaveMessageAround()
+{
+    // A folder that does not exist, so that the save fails with the name in its message.
+    const QString Folder = QStringLiteral("/nonexistent-quorlane-folder/");
+    FForm->SetFileNameQuery([&Folder] { return Folder + QStringLiteral("\u202Egnp.txt"); });
+    const QList<TShownBox> Boxes = WithTheRealBox(
+        [this] { FForm->findChild<QAction*>(QStringLiteral("SavePicture"))->trigger(); });
+    QCOMPARE(Boxes.size(), 1);
+    const QString Start = QStringLiteral("Cannot save the picture to '") + Folder;
+    QVERIFY2(Boxes[0].Text.startsWith(Start + QStringLiteral("\uFFFDgnp.txt': ")),
+        qPrintable(Boxes[0].Text));
+    QVERIFY2(ReadsLeftToRight(Boxes[0].Text, 0), qPrintable(Boxes[0].Text));
 }
 
 void TMessageBoxTest::aHugePasteGivesABoxThatFitsTheScreen_data()
@@ -169,7 +190,7 @@ void TMessageBoxTest::aHugePasteGivesABoxThatFitsTheScreen()
     const QString Kept = Edit->text(); // the box keeps at most its maximum length
     QVERIFY(Kept.size() > 10000);
 
-    const QList<TShownBox> Boxes = AddRandomWithTheRealBox();
+    const QList<TShownBox> Boxes = WithTheRealBox();
     QCOMPARE(Boxes.size(), 1);
     const TShownBox& Box = Boxes[0];
     // Qt centres the box on the window; what matters is that it is no larger than the screen
