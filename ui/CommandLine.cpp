@@ -2,8 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QList>
+#include <QMessageLogContext>
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 namespace quorlane {
 
@@ -57,11 +61,101 @@ void AddRenderOptions(QCommandLineParser& AParser)
     });
 }
 
+QString ErrorText(const QCommandLineParser& AParser, const QString& AError)
+{
+    return QCoreApplication::applicationName() + QStringLiteral(": ") + AError + QLatin1Char('\n')
+        + AParser.helpText();
+}
+
 void PrintError(const QCommandLineParser& AParser, const QString& AError)
 {
-    const QString Text
-        = QCoreApplication::applicationName() + QStringLiteral(": ") + AError + QLatin1Char('\n');
-    std::fputs(qPrintable(Text + AParser.helpText()), stderr);
+    std::fputs(qPrintable(ErrorText(AParser, AError)), stderr);
+}
+
+// The error and usage that ProcessCommandLine would print for AArguments, or nothing.
+QString ErrorOf(const QStringList& AArguments)
+{
+    QCommandLineParser Parser;
+    SetUp(Parser);
+    if (!Parser.parse(AArguments))
+        return ErrorText(Parser, Parser.errorText());
+    if (Parser.isSet(KHelp) || Parser.isSet(KHelpAll) || Parser.isSet(KVersion))
+        return {};
+    if (const QStringList Extra = Parser.positionalArguments(); !Extra.isEmpty())
+        return ErrorText(Parser, QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()));
+    return {};
+}
+
+// AArguments without Qt's standard options, as the application object takes them out: with one
+// dash or two, an option with a value takes the next argument when there is one or its value
+// after "=".
+QStringList WithoutQtOptions(const QStringList& AArguments)
+{
+    static const QStringList WithValue { QStringLiteral("platform"),
+        QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+        QStringLiteral("qwindowicon"), QStringLiteral("icon"), QStringLiteral("qwindowtitle"),
+        QStringLiteral("title"), QStringLiteral("session"), QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("display"), QStringLiteral("name"),
+        QStringLiteral("visual"), QStringLiteral("cmap"), QStringLiteral("im"),
+        QStringLiteral("qmljsdebugger") };
+    static const QStringList Flags { QStringLiteral("reverse"), QStringLiteral("testability"),
+        QStringLiteral("widgetcount"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+        QStringLiteral("sync") };
+    QStringList Rest;
+    for (qsizetype I = 0; I < AArguments.size(); ++I) {
+        const QString& Argument = AArguments[I];
+        if (I == 0 || !Argument.startsWith(QLatin1Char('-'))) {
+            Rest.append(Argument);
+            continue;
+        }
+        if (Argument == QStringLiteral("--")) {
+            Rest.append(AArguments.sliced(I));
+            break;
+        }
+        const QString Name = Argument.sliced(Argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+        const QString Key = Name.section(QLatin1Char('='), 0, 0);
+        if (Flags.contains(Name))
+            continue;
+        if (WithValue.contains(Key) && Key != Name)
+            continue;
+        if (WithValue.contains(Name) && I + 1 < AArguments.size()) {
+            ++I;
+            continue;
+        }
+        Rest.append(Argument);
+    }
+    return Rest;
+}
+
+// What the program prints when its application object cannot start: the command line's error,
+// when it has one.
+QString StartFailureText;
+
+QtMessageHandler QtHandler = nullptr;
+struct THeldMessage {
+    QtMsgType Type;
+    QString Text;
+};
+QList<THeldMessage> HeldMessages;
+
+void HoldMessage(QtMsgType AType, const QMessageLogContext&, const QString& AText)
+{
+    if (AType != QtFatalMsg) {
+        HeldMessages.append({ AType, AText });
+        return;
+    }
+    QString Line = StartFailureText;
+    if (Line.isEmpty()) {
+        // Qt's first word on it tells why (no display set, or one that does not answer).
+        const QString Reason = HeldMessages.isEmpty() ? AText : HeldMessages.front().Text;
+        Line = QCoreApplication::applicationName() + QStringLiteral(": cannot open a display (")
+            + Reason.trimmed() + QStringLiteral(")\n");
+    }
+    std::fputs(qPrintable(Line), stderr);
+    std::fflush(stderr);
+    // Qt is half started and cannot be left cleanly; nothing of the program's own is open yet.
+    std::_Exit(1);
 }
 
 } // namespace
@@ -73,6 +167,22 @@ void PrintUsageError(const QString& AError)
     PrintError(Parser, AError);
 }
 
+TStartWatch::TStartWatch()
+{
+    QtHandler = qInstallMessageHandler(HoldMessage);
+}
+
+TStartWatch::~TStartWatch()
+{
+    qInstallMessageHandler(QtHandler);
+    const QMessageLogContext Context;
+    for (const THeldMessage& Message : std::exchange(HeldMessages, {}))
+        if (QtHandler)
+            QtHandler(Message.Type, Context, Message.Text);
+        else
+            qt_message_output(Message.Type, Context, Message.Text);
+}
+
 std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
 {
     if (AArgc < 2)
@@ -80,17 +190,22 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
     QStringList Arguments;
     for (int I = 0; I < AArgc; ++I)
         Arguments.append(QString::fromLocal8Bit(AArgv[I]));
+    Arguments = WithoutQtOptions(Arguments);
     QCommandLineParser Parser;
     SetUp(Parser);
-    // Qt's own options are not known yet and fail here; so does --help-all, whose list of them
-    // only the full application object has. Both are answered after the start.
-    if (!Parser.parse(Arguments) || Parser.isSet(KHelpAll)
-        || !(Parser.isSet(KHelp) || Parser.isSet(KVersion)))
+    const bool Parsed = Parser.parse(Arguments);
+    // --help-all lists Qt's own options, which only the full application object has.
+    const bool Answered
+        = Parsed && !Parser.isSet(KHelpAll) && (Parser.isSet(KHelp) || Parser.isSet(KVersion));
+    if (Parsed && !Answered && Parser.positionalArguments().isEmpty())
         return std::nullopt;
     // The usage line names the program as it was started, which only an application object knows;
     // one without a window system needs no display.
     QCoreApplication Core(AArgc, AArgv);
-    return ProcessCommandLine(QCoreApplication::arguments());
+    if (Answered)
+        return ProcessCommandLine(Arguments);
+    StartFailureText = ErrorOf(Arguments);
+    return std::nullopt;
 }
 
 std::optional<int> ProcessCommandLine(const QStringList& AArguments)

@@ -14,11 +14,28 @@
 
 namespace quorlane {
 
-// Answers a command line of nothing but the help or the version before the application object
-// exists, so that neither needs a display. Returns the exit status (0) once it has answered, and
-// nothing for any other command line, which is then left to ProcessCommandLine. May create and
-// destroy an application object of its own, but only when the program ends right after.
+// Answers a command line of nothing but the help or the version (beside Qt's standard options)
+// before the application object exists, so that neither needs a display. Returns the exit status
+// (0) once it has answered, and nothing for any other command line, which is then left to
+// ProcessCommandLine. A command line with an error is answered after the start too, where the
+// application object has taken out exactly the options it knows; its answer is kept for
+// TStartWatch, in case the application object cannot start. May create and destroy an
+// application object of its own: always before the program's own one exists.
 [[nodiscard]] std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv);
+
+// Watches the creation of the application object, for as long as it lives. Where no window
+// system can be reached (no display: a shell over ssh, a build machine), Qt cannot go on and
+// would abort the process with its advice to reinstall; instead the process prints the error of a
+// wrong command line and the usage, or one line that says that there is no display, to standard
+// error and ends with status 1. Qt's messages meanwhile are held back, and passed on once the
+// application object has started.
+class TStartWatch {
+public:
+    TStartWatch();
+    ~TStartWatch();
+    TStartWatch(const TStartWatch&) = delete;
+    TStartWatch& operator=(const TStartWatch&) = delete;
+};
 
 // Parses AArguments (the program name first), what the application object left of the command
 // line. An unknown option or an option with a value it does not take prints the error and the

@@ -133,6 +133,9 @@ TForm1::TForm1(QWidget* AParent)
     })
 {
     LoadForm(*this, *FUi);
+    // Before the window is first shown, which is when the window system hears of it: the desktop
+    // entry that the compositor and the task bar match the window to, with its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorlane.Quorlane"));
     move(203, 110);
     FUi->Panel2->setAutoFillBackground(false);
     QPalette White = FUi->Panel2->palette();
@@ -187,10 +190,11 @@ template <typename TForm, typename... TArgs> auto TForm1::Guarded(void (TForm::*
     };
 }
 
-template <typename TForm> auto TForm1::Following(void (TForm::*AHandler)())
+template <typename TForm> auto TForm1::Following(const QObject* AControl, void (TForm::*AHandler)())
 {
-    return
-        [this, AHandler] { Application().GuardOrDefer([this, AHandler] { (this->*AHandler)(); }); };
+    return [this, AControl, AHandler] {
+        Application().GuardOrDefer(AControl, [this, AHandler] { (this->*AHandler)(); });
+    };
 }
 
 void TForm1::ConnectHandlers()
@@ -198,14 +202,18 @@ void TForm1::ConnectHandlers()
     connect(FUi->AddButton, &QPushButton::clicked, this, Guarded(&TForm1::AddButtonClick));
     connect(FUi->ClearButton, &QPushButton::clicked, this, Guarded(&TForm1::ClearButtonClick));
     // A slider reports every step of the user's action and once more when the action ends.
-    connect(
-        FUi->TrackBarAngle, &QSlider::valueChanged, this, Following(&TForm1::TrackBarAngleChange));
+    connect(FUi->TrackBarAngle, &QSlider::valueChanged, this,
+        Following(FUi->TrackBarAngle, &TForm1::TrackBarAngleChange));
     connect(FUi->TrackBarAngle, &QSlider::sliderReleased, this,
-        Following(&TForm1::TrackBarAngleChange));
-    connect(FUi->TrackBarX, &QSlider::valueChanged, this, Following(&TForm1::TrackBarXChange));
-    connect(FUi->TrackBarX, &QSlider::sliderReleased, this, Following(&TForm1::TrackBarXChange));
-    connect(FUi->TrackBarY, &QSlider::valueChanged, this, Following(&TForm1::TrackBarYChange));
-    connect(FUi->TrackBarY, &QSlider::sliderReleased, this, Following(&TForm1::TrackBarYChange));
+        Following(FUi->TrackBarAngle, &TForm1::TrackBarAngleChange));
+    connect(FUi->TrackBarX, &QSlider::valueChanged, this,
+        Following(FUi->TrackBarX, &TForm1::TrackBarXChange));
+    connect(FUi->TrackBarX, &QSlider::sliderReleased, this,
+        Following(FUi->TrackBarX, &TForm1::TrackBarXChange));
+    connect(FUi->TrackBarY, &QSlider::valueChanged, this,
+        Following(FUi->TrackBarY, &TForm1::TrackBarYChange));
+    connect(FUi->TrackBarY, &QSlider::sliderReleased, this,
+        Following(FUi->TrackBarY, &TForm1::TrackBarYChange));
     connect(FUi->EditAngle, &TEdit::DblClick, this, Guarded(&TForm1::EditAngleDblClick));
     connect(FUi->EditX, &TEdit::DblClick, this, Guarded(&TForm1::EditXDblClick));
     connect(FUi->EditY, &TEdit::DblClick, this, Guarded(&TForm1::EditYDblClick));
@@ -213,8 +221,10 @@ void TForm1::ConnectHandlers()
     connect(FUi->EditAngle, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditAngleDblClick));
     connect(FUi->EditX, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditXDblClick));
     connect(FUi->EditY, &TEdit::ResetKeyPress, this, Guarded(&TForm1::EditYDblClick));
-    connect(FUi->CheckBox1, &QCheckBox::toggled, this, Following(&TForm1::CheckBox1Click));
-    connect(FUi->CheckBox2, &QCheckBox::toggled, this, Following(&TForm1::CheckBox2Click));
+    connect(FUi->CheckBox1, &QCheckBox::toggled, this,
+        Following(FUi->CheckBox1, &TForm1::CheckBox1Click));
+    connect(FUi->CheckBox2, &QCheckBox::toggled, this,
+        Following(FUi->CheckBox2, &TForm1::CheckBox2Click));
     connect(FUi->Panel2, &QWidget::customContextMenuRequested, this,
         Guarded(&TForm1::Panel2ContextPopup));
     // The keys ask for the menu as the platform's own Menu key does: at the area's centre.

@@ -117,9 +117,9 @@ private:
 
     // A slot that runs AHandler inside the application's guard.
     template <typename TForm, typename... TArgs> auto Guarded(void (TForm::*AHandler)(TArgs...));
-    // The same for a handler that follows its control's state: one that arrives during another
-    // command runs once that is over.
-    template <typename TForm> auto Following(void (TForm::*AHandler)());
+    // The same for a handler that follows the state of AControl: one that arrives during another
+    // command runs once that is over, once however often the control changed meanwhile.
+    template <typename TForm> auto Following(const QObject* AControl, void (TForm::*AHandler)());
 
     void FormCreate();
     void AddButtonClick();

@@ -14,7 +14,9 @@ int main(int AArgc, char** AArgv)
         return *Status;
     if (quorlane::AsksForRender(AArgc, AArgv))
         return quorlane::RunRender(AArgc, AArgv);
+    std::optional<quorlane::TStartWatch> Watch(std::in_place);
     quorlane::TApplication Application(AArgc, AArgv);
+    Watch.reset();
     if (const std::optional<int> Status
         = quorlane::ProcessCommandLine(QCoreApplication::arguments()))
         return *Status;

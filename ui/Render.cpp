@@ -1,6 +1,6 @@
 #include "Render.h"
 
-#include "Application.h"
+#include "ErrorText.h"
 #include "CommandLine.h"
 #include "Convert.h"
 #include "Errors.h"
@@ -185,7 +185,7 @@ void WritePictureToStandardOutput(const QImage& AImage)
 void PrintError(const QString& AMessage)
 {
     const QString Text = QCoreApplication::applicationName() + QStringLiteral(": ")
-        + TApplication::BoxText(AMessage) + QLatin1Char('\n');
+        + BoxText(AMessage) + QLatin1Char('\n');
     std::fputs(Text.toLocal8Bit().constData(), stderr);
 }
 
@@ -313,7 +313,7 @@ int RunRender(int& AArgc, char** AArgv)
         PrintUsageError(QString::fromStdString(E.what()));
         return 1;
     } catch (...) {
-        PrintError(TApplication::MessageOf(std::current_exception()));
+        PrintError(MessageOf(std::current_exception()));
         return 1;
     }
     try {
@@ -335,7 +335,7 @@ int RunRender(int& AArgc, char** AArgv)
                                  .toStdString());
         }
     } catch (...) {
-        PrintError(TApplication::MessageOf(std::current_exception()));
+        PrintError(MessageOf(std::current_exception()));
         return 1;
     }
     return 0;

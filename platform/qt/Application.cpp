@@ -1,11 +1,10 @@
 #include "Application.h"
 
-#include "Errors.h"
+#include "Accessibility.h"
+#include "ErrorText.h"
 
 #include <QMessageBox>
 #include <QProxyStyle>
-
-#include <new>
 
 namespace quorlane {
 
@@ -31,63 +30,7 @@ TApplication::TApplication(int& AArgc, char** AArgv)
     : QApplication(AArgc, AArgv)
 {
     setStyle(new THintStyle(style()->name()));
-}
-
-QString TApplication::MessageOf(std::exception_ptr AError)
-{
-    try {
-        std::rethrow_exception(AError);
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory");
-    } catch (const TError& E) {
-        // The whole message: what() would end at a NUL in the user's text.
-        return QString::fromStdString(E.Message());
-    } catch (const std::exception& E) {
-        return QString::fromUtf8(E.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-QString TApplication::BoxText(const QString& AMessage)
-{
-    if (!AMessage.isEmpty() && AMessage.back() > QLatin1Char('.'))
-        return AMessage + QLatin1Char('.');
-    return AMessage;
-}
-
-QString TApplication::ShownText(const QString& ABoxText)
-{
-    QString Text = ABoxText;
-    if (Text.size() > MaxShownLength) {
-        qsizetype HeadEnd = MaxShownLength / 2;
-        qsizetype TailStart = Text.size() - MaxShownLength / 2;
-        // Never cut a character outside the basic plane in two.
-        if (Text[HeadEnd - 1].isHighSurrogate())
-            --HeadEnd;
-        if (Text[TailStart].isLowSurrogate())
-            ++TailStart;
-        Text = Text.first(HeadEnd) + QChar(0x2026) + Text.sliced(TailStart);
-    }
-    QString Shown;
-    Shown.reserve(Text.size() + Text.size() / MaxShownLine);
-    qsizetype Run = 0; // characters since the last place where a line may break
-    for (qsizetype I = 0; I < Text.size(); ++I) {
-        QChar C = Text[I];
-        // C0 controls have their symbols from U+2400 on, DEL at U+2421.
-        if (C.unicode() < 0x20)
-            C = QChar(0x2400 + C.unicode());
-        else if (C.unicode() == 0x7F)
-            C = QChar(0x2421);
-        // A run without a space cannot be wrapped, and would make the box wider than the screen.
-        if (Run >= MaxShownLine && !C.isLowSurrogate()) {
-            Shown += QLatin1Char('\n');
-            Run = 0;
-        }
-        Shown += C;
-        Run = C.isSpace() ? 0 : Run + 1;
-    }
-    return Shown;
+    InstallAccessibility();
 }
 
 std::unique_ptr<QMessageBox> TApplication::MakeMessageBox(
@@ -124,14 +67,17 @@ void TApplication::HandleException(std::exception_ptr AError) noexcept
     }
 }
 
-void TApplication::GuardOrDefer(std::function<void()> AHandler) noexcept
+void TApplication::GuardOrDefer(const QObject* AControl, std::function<void()> AHandler) noexcept
 {
     if (FCommandDepth == 0) {
         Guard(AHandler);
         return;
     }
+    for (const TDeferred& Pending : FDeferred)
+        if (Pending.Control == AControl)
+            return;
     try {
-        FDeferred.push_back(std::move(AHandler));
+        FDeferred.push_back({ AControl, std::move(AHandler) });
     } catch (...) {
         // Without room to remember it the change waits for the control's next one.
     }
@@ -151,10 +97,10 @@ void TApplication::RunDeferred() noexcept
     // A command that started in between defers them again until it is over.
     if (FCommandDepth > 0)
         return;
-    std::vector<std::function<void()>> Deferred;
+    std::vector<TDeferred> Deferred;
     Deferred.swap(FDeferred);
-    for (const std::function<void()>& Handler : Deferred)
-        GuardOrDefer(Handler);
+    for (TDeferred& Pending : Deferred)
+        GuardOrDefer(Pending.Control, std::move(Pending.Handler));
 }
 
 void TApplication::Display(const QString& AMessage) noexcept

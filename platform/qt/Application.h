@@ -1,13 +1,12 @@
 #pragma once
 
-// The application object: initialisation, the title, the message loop and the display of errors.
+// The application object: initialisation (with the accessibility rules of Accessibility.h), the
+// title, the message loop and the display of errors.
 //
 // No exception may pass through Qt code, so every event handler of ours runs inside a guard: an
-// error that leaves the handler ends it there and is shown in a modal message box (the message,
-// with a full stop appended when its last character sorts after "."; the application title; the
-// error icon; one OK button), and the program goes on. The box shows the text as plain text, never
-// as markup, and shortens a very long one (its start and end, an ellipsis between) so that the box
-// fits the screen; the message itself stays whole. An error raised while a widget paints is
+// error that leaves the handler ends it there and is shown in a modal message box (its text as
+// ErrorText.h makes it, as plain text, never as markup; the application title; the error icon; one
+// OK button), and the program goes on. An error raised while a widget paints is
 // shown once that paint has finished, so the box never opens inside a paint. notify() catches
 // whatever still escapes, as the last line of defence.
 //
@@ -53,11 +52,13 @@ public:
         return RunGuarded(std::forward<THandler>(AHandler));
     }
 
-    // For a handler that only brings the window in line with the state of its control (a
+    // For a handler that only brings the window in line with the state of its control AControl (a
     // slider's read-out, a layer's visibility): runs it as Guard does, or, while a command or a
     // message box is active, once that is over. A control can change meanwhile (a screen reader
     // sets a slider without the blocked mouse), and the window must not stay out of line with it.
-    void GuardOrDefer(std::function<void()> AHandler) noexcept;
+    // One run of AHandler is pending per control AControl at most: it reads the control's state
+    // when it runs, so a slider moved a hundred times meanwhile is followed once.
+    void GuardOrDefer(const QObject* AControl, std::function<void()> AHandler) noexcept;
 
     // Runs the paint handler AHandler, also during a command; returns whether it ran to its end.
     // What it raises is shown once the paint is over.
@@ -66,27 +67,6 @@ public:
         const TPaintScope Painting(*this);
         return RunGuarded(std::forward<THandler>(AHandler));
     }
-
-    // Shows the error (or queues it, while painting) through the error display.
-    void HandleException(std::exception_ptr AError) noexcept;
-
-    // The message a user reads for AError: its own text, or "Out of memory" for a failed
-    // allocation.
-    [[nodiscard]] static QString MessageOf(std::exception_ptr AError);
-
-    // The text of the message box for AMessage.
-    [[nodiscard]] static QString BoxText(const QString& AMessage);
-
-    // ABoxText as the box shows it: control characters as their visible symbols (a NUL as
-    // U+2400); beyond MaxShownLength characters only the first and last MaxShownLength / 2 with
-    // an ellipsis between; and a line break after every MaxShownLine characters without a space.
-    static constexpr qsizetype MaxShownLength = 200;
-    static constexpr qsizetype MaxShownLine = 60;
-    [[nodiscard]] static QString ShownText(const QString& ABoxText);
-
-    // The error box for ABoxText, as the error display shows it, over AParent.
-    [[nodiscard]] std::unique_ptr<QMessageBox> MakeMessageBox(
-        const QString& ABoxText, QWidget* AParent) const;
 
     void SetErrorDisplay(TErrorDisplay ADisplay) { FErrorDisplay = std::move(ADisplay); }
 
@@ -99,6 +79,13 @@ public:
     bool notify(QObject* AReceiver, QEvent* AEvent) override;
 
 private:
+    // Shows the error (or queues it, while painting) through the error display.
+    void HandleException(std::exception_ptr AError) noexcept;
+
+    // The error box for ABoxText, as the error display shows it, over AParent.
+    [[nodiscard]] std::unique_ptr<QMessageBox> MakeMessageBox(
+        const QString& ABoxText, QWidget* AParent) const;
+
     // Counts one level of a depth for as long as it lives.
     class TDepthScope {
     public:
@@ -162,7 +149,11 @@ private:
     int FPaintDepth = 0;
     // Command handlers and message boxes active, each nested in the one before.
     int FCommandDepth = 0;
-    std::vector<std::function<void()>> FDeferred;
+    struct TDeferred {
+        const QObject* Control;
+        std::function<void()> Handler;
+    };
+    std::vector<TDeferred> FDeferred;
     // A paint error waiting to be shown: the same failing paint repeats until the cause is gone,
     // and one box for it is enough.
     bool FPaintErrorPending = false;

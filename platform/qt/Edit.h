@@ -15,6 +15,9 @@ class TEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
+    // Where the cursor stands, for the accessibility interface's character positions.
+    [[nodiscard]] QRect CursorRect() const { return cursorRect(); }
+
 signals:
     void DblClick();
     void ResetKeyPress();

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -32,6 +33,9 @@ private slots:
     void slidersMoveWithTheirKeys();
     void readOutsResetWithDeleteOrEscape_data();
     void readOutsResetWithDeleteOrEscape();
+    void readOnlyBoxesRefuseAScreenReadersText_data();
+    void readOnlyBoxesRefuseAScreenReadersText();
+    void theWindowHasTheWindowRoleAndItsDesktopEntry();
 
 private:
     static QString Read(QWidget* AWidget, QAccessible::Text AText)
@@ -247,6 +251,57 @@ void TAccessibilityTest::readOutsResetWithDeleteOrEscape()
     QCOMPARE(Control<QSlider>(Slider)->value(), 0);
     QCOMPARE(Text(ReadOut), QStringLiteral("0"));
     QCOMPARE(Focused(), ReadOut);
+}
+
+void TAccessibilityTest::readOnlyBoxesRefuseAScreenReadersText_data()
+{
+    QTest::addColumn<QString>("Box");
+    QTest::addColumn<QString>("Path");
+    QTest::addColumn<bool>("Editable");
+    // SetTextContents, InsertText and DeleteText of AT-SPI's editable text, and the value.
+    const QStringList Paths { QStringLiteral("replace"), QStringLiteral("insert"),
+        QStringLiteral("delete"), QStringLiteral("value") };
+    for (const char* Box : { "EditPoints", "EditMinHeight", "EditHeight", "EditAvgRootDist",
+             "EditAngle", "EditX", "EditY", "EditAddPoints" })
+        for (const QString& Path : Paths)
+            QTest::addRow("%s, %s", Box, qPrintable(Path))
+                << QString::fromLatin1(Box) << Path << (qstrcmp(Box, "EditAddPoints") == 0);
+}
+
+void TAccessibilityTest::readOnlyBoxesRefuseAScreenReadersText()
+{
+    QFETCH(QString, Box);
+    QFETCH(QString, Path);
+    QFETCH(bool, Editable);
+    const QString Before = Text(Box);
+    const QStringList Shown = Statistics();
+    QAccessibleInterface* Edit = QAccessible::queryAccessibleInterface(Control(Box));
+    QCOMPARE(Edit->state().readOnly, !Editable);
+    QAccessibleEditableTextInterface* Editing = Edit->editableTextInterface();
+    QVERIFY(Editing != nullptr);
+    QString Expected = QStringLiteral("999");
+    if (Path == QStringLiteral("replace")) {
+        Editing->replaceText(0, Edit->textInterface()->characterCount(), QStringLiteral("999"));
+    } else if (Path == QStringLiteral("insert")) {
+        Editing->insertText(0, QStringLiteral("999"));
+        Expected = QStringLiteral("999") + Before;
+    } else if (Path == QStringLiteral("delete")) {
+        Editing->deleteText(0, 1);
+        Expected = Before.sliced(1);
+    } else {
+        Edit->setText(QAccessible::Value, QStringLiteral("999"));
+    }
+    QCOMPARE(Text(Box), Editable ? Expected : Before);
+    QCOMPARE(Edit->text(QAccessible::Value), Text(Box));
+    if (!Editable)
+        QCOMPARE(Statistics(), Shown);
+}
+
+// A screen reader announces a window by its frame; a desktop matches it to its menu entry.
+void TAccessibilityTest::theWindowHasTheWindowRoleAndItsDesktopEntry()
+{
+    QCOMPARE(QAccessible::queryAccessibleInterface(FForm.get())->role(), QAccessible::Window);
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.quorlane.Quorlane"));
 }
 
 } // namespace quorlane

@@ -122,6 +122,22 @@ void TCommandLineTest::runs_data()
     QTest::newRow("--render -, no display") << QStringList{ "--render", "-" } << E::NoDisplay << 0
         << QStringLiteral("^.PNG\\r\\n") << Empty;
 
+    // Without a display the application object cannot start; a wrong command line is still told.
+    QTest::newRow("--bogus, no display") << QStringList{ "--bogus" } << E::NoDisplay << 1 << Empty
+        << Error(QStringLiteral("Unknown option 'bogus'."));
+    QTest::newRow("an argument, no display") << QStringList{ "extra" } << E::NoDisplay << 1 << Empty
+        << Error(QStringLiteral("Unexpected argument 'extra'."));
+    QTest::newRow("--version --bogus, no display") << QStringList{ "--version", "--bogus" } << E::NoDisplay << 1
+        << Empty << Error(QStringLiteral("Unknown option 'bogus'."));
+    QTest::newRow("-- --version, no display") << QStringList{ "--", "--version" } << E::NoDisplay << 1 << Empty
+        << Error(QStringLiteral("Unexpected argument '--version'."));
+    QTest::newRow("-style fusion --bogus, no display") << QStringList{ "-style", "fusion", "--bogus" } << E::NoDisplay
+        << 1 << Empty << Error(QStringLiteral("Unknown option 'bogus'."));
+    QTest::newRow("-style fusion --version, no display") << QStringList{ "-style", "fusion", "--version" }
+        << E::NoDisplay << 0 << Version << Empty;
+    QTest::newRow("no arguments, no display") << QStringList{} << E::NoDisplay << 1 << Empty
+        << QStringLiteral("^quorlane: cannot open a display \\([^\n]+\\)\n$");
+
     QTest::newRow("no arguments") << QStringList{} << E::Offscreen << KWindow << Empty << Any;
     QTest::newRow("--") << QStringList{ "--" } << E::Offscreen << KWindow << Empty << Any;
     QTest::newRow("-platform offscreen, no display") << QStringList{ "-platform", "offscreen" } << E::NoDisplay

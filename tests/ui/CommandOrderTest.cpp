@@ -198,6 +198,7 @@ private slots:
     void addRandomPressedDuringAnAddStartsNoSecondAdd();
     void pressesWhileAMessageBoxIsUpOpenNoFurtherBox();
     void controlsSetWhileAMessageBoxIsUpAreFollowedAfterIt();
+    void theDisabledColumnRefusesAScreenReaderDuringAnAdd();
     void closingTheWindowDuringAnAddEndsTheAddAndClosesIt();
     void closingTheWindowDuringAnAddEndsTheProgramWithExitCodeZero();
 
@@ -365,6 +366,54 @@ void TCommandOrderTest::controlsSetWhileAMessageBoxIsUpAreFollowedAfterIt()
     QVERIFY(!Layer->isChecked());
     QTRY_COMPARE(Text("EditX"), QStringLiteral("120"));
     QTRY_VERIFY(!Control<QWidget>(QStringLiteral("PaintBox1"))->isVisible());
+}
+
+void TCommandOrderTest::theDisabledColumnRefusesAScreenReaderDuringAnAdd()
+{
+    // While the add runs, the column is disabled: what a screen reader sets there is refused as
+    // a disabled control refuses it, and nothing of it is carried out after the add.
+    const QStringList Sliders { QStringLiteral("TrackBarAngle"), QStringLiteral("TrackBarX"),
+        QStringLiteral("TrackBarY") };
+    const QStringList Layers { QStringLiteral("CheckBox1"), QStringLiteral("CheckBox2") };
+    auto* Count = Control<QLineEdit>(QStringLiteral("EditAddPoints"));
+    bool Disabled = false;
+    TScript Script;
+    Script
+        .When(ProgressShown,
+            [&] {
+                Disabled = !Count->isEnabled();
+                for (const QString& Name : Sliders)
+                    QAccessible::queryAccessibleInterface(Control(Name))
+                        ->valueInterface()
+                        ->setCurrentValue(40);
+                for (const QString& Name : Layers)
+                    QAccessible::queryAccessibleInterface(Control(Name))
+                        ->actionInterface()
+                        ->doAction(QAccessibleActionInterface::toggleAction());
+                QAccessible::queryAccessibleInterface(Count)->editableTextInterface()->replaceText(
+                    0, int(Count->text().size()), QStringLiteral("5"));
+            })
+        .Then([] {})
+        .Then(CancelEveryProgress);
+    Script.Start();
+    AddRandom(QString::number(LongAdd));
+    QVERIFY(!Script.TimedOut());
+    QVERIFY(Script.Done());
+    QVERIFY(Disabled);
+
+    // A few turns of the event loop, in which a follower would have run.
+    for (int I = 0; I < 3; ++I)
+        QCoreApplication::processEvents();
+    for (const QString& Name : Sliders)
+        QCOMPARE(Control<QSlider>(Name)->value(), 0);
+    for (const char* ReadOut : { "EditAngle", "EditX", "EditY" })
+        QCOMPARE(Text(QString::fromLatin1(ReadOut)), QStringLiteral("0"));
+    for (const QString& Name : Layers)
+        QVERIFY(Control<QCheckBox>(Name)->isChecked());
+    QVERIFY(Control(QStringLiteral("PaintBox1"))->isVisible());
+    QVERIFY(Control(QStringLiteral("PaintBox2"))->isVisible());
+    QCOMPARE(Count->text(), QString::number(LongAdd));
+    QVERIFY(FMessages.isEmpty());
 }
 
 void TCommandOrderTest::closingTheWindowDuringAnAddEndsTheAddAndClosesIt()

@@ -3,8 +3,10 @@
 // button in reach, however long the text.
 
 #include "Application.h"
+#include "ErrorText.h"
 #include "WindowFixture.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -12,7 +14,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+
+#include <functional>
 
 namespace quorlane {
 
@@ -36,6 +41,24 @@ void Paste(QLineEdit* AEdit, const QString& AText)
 
 const QString Invalid = QStringLiteral("' is not a valid integer value.");
 
+// Whether the characters of AText from AFrom on stand from left to right, one after the other,
+// when the text is laid out as a label lays out a line: in the direction of the window.
+bool ReadsLeftToRight(const QString& AText, qsizetype AFrom)
+{
+    QTextLayout Layout(AText, QApplication::font());
+    QTextOption Option;
+    Option.setTextDirection(QApplication::layoutDirection());
+    Layout.setTextOption(Option);
+    Layout.beginLayout();
+    QTextLine Line = Layout.createLine();
+    Line.setLineWidth(1e6);
+    Layout.endLayout();
+    for (auto I = int(AFrom); I + 1 < AText.size(); ++I)
+        if (Line.cursorToX(I) >= Line.cursorToX(I + 1))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TMessageBoxTest : public QObject, private testing::TWindowFixture {
@@ -48,16 +71,17 @@ private slots:
     void theBoxShowsTheTextAsTyped_data();
     void theBoxShowsTheTextAsTyped();
     void theMessageKeepsTheWholeTextWithANul();
+    void aFileNameCannotTurnASaveMessageAround();
     void aHugePasteGivesABoxThatFitsTheScreen_data();
     void aHugePasteGivesABoxThatFitsTheScreen();
 
 private:
-    // Presses "Add Random" with the real message box as the error display; the box is read and
-    // closed with its OK button from inside its own event loop.
-    [[nodiscard]] QList<TShownBox> AddRandomWithTheRealBox();
+    // Runs ACommand (pressing "Add Random" unless told) with the real message box as the error
+    // display; the box is read and closed with its OK button from inside its own event loop.
+    [[nodiscard]] QList<TShownBox> WithTheRealBox(const std::function<void()>& ACommand = {});
 };
 
-QList<TShownBox> TMessageBoxTest::AddRandomWithTheRealBox()
+QList<TShownBox> TMessageBoxTest::WithTheRealBox(const std::function<void()>& ACommand)
 {
     Application().SetErrorDisplay(nullptr);
     QList<TShownBox> Shown;
@@ -73,7 +97,10 @@ QList<TShownBox> TMessageBoxTest::AddRandomWithTheRealBox()
         Ok->click();
     });
     Reader.start();
-    QTest::mouseClick(Control<QPushButton>(QStringLiteral("AddButton")), Qt::LeftButton);
+    if (ACommand)
+        ACommand();
+    else
+        QTest::mouseClick(Control<QPushButton>(QStringLiteral("AddButton")), Qt::LeftButton);
     return Shown;
 }
 
@@ -93,6 +120,14 @@ void TMessageBoxTest::theBoxShowsTheTextAsTyped_data()
                          << QStringLiteral("'2\u24005") + Invalid;
     QTest::newRow("tab and escape")
         << QStringLiteral("\t25\x1B") << QStringLiteral("'\u240925\u241B") + Invalid;
+    // Bidi controls would turn the message around; letters of a right-to-left script stay.
+    QTest::newRow("RLO") << QStringLiteral("\u202E52") << QStringLiteral("'\uFFFD52") + Invalid;
+    QTest::newRow("RLI unclosed") << QStringLiteral("\u206752")
+                                  << QStringLiteral("'\uFFFD52") + Invalid;
+    QTest::newRow("Hebrew") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD")
+                            << QStringLiteral("'\u05E9\u05DC\u05D5\u05DD") + Invalid;
+    QTest::newRow("Arabic") << QStringLiteral("\u0633\u0644\u0627\u0645")
+                            << QStringLiteral("'\u0633\u0644\u0627\u0645") + Invalid;
 }
 
 void TMessageBoxTest::theBoxShowsTheTextAsTyped()
@@ -100,11 +135,13 @@ void TMessageBoxTest::theBoxShowsTheTextAsTyped()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     Paste(Control<QLineEdit>(QStringLiteral("EditAddPoints")), typed);
-    const QList<TShownBox> Boxes = AddRandomWithTheRealBox();
+    const QList<TShownBox> Boxes = WithTheRealBox();
     QCOMPARE(Boxes.size(), 1);
     QCOMPARE(Boxes[0].Format, Qt::PlainText);
     QCOMPARE(Boxes[0].Text, shown);
     QVERIFY(Boxes[0].Screen.contains(Boxes[0].Frame));
+    QVERIFY2(ReadsLeftToRight(Boxes[0].Text, Boxes[0].Text.size() - Invalid.size()),
+        qPrintable(Boxes[0].Text));
     QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("3"));
 }
 
@@ -115,6 +152,20 @@ void TMessageBoxTest::theMessageKeepsTheWholeTextWithANul()
     QCOMPARE(Text(QStringLiteral("EditAddPoints")), Typed);
     QTest::mouseClick(Control<QPushButton>(QStringLiteral("AddButton")), Qt::LeftButton);
     QCOMPARE(FMessages, QStringList { "'" + Typed + Invalid });
+}
+
+void TMessageBoxTest::aFileNameCannotTurnASaveMessageAround()
+{
+    // A folder that does not exist, so that the save fails with the name in its message.
+    const QString Folder = QStringLiteral("/nonexistent-quorlane-folder/");
+    FForm->SetFileNameQuery([&Folder] { return Folder + QStringLiteral("\u202Egnp.txt"); });
+    const QList<TShownBox> Boxes = WithTheRealBox(
+        [this] { FForm->findChild<QAction*>(QStringLiteral("SavePicture"))->trigger(); });
+    QCOMPARE(Boxes.size(), 1);
+    const QString Start = QStringLiteral("Cannot save the picture to '") + Folder;
+    QVERIFY2(Boxes[0].Text.startsWith(Start + QStringLiteral("\uFFFDgnp.txt': ")),
+        qPrintable(Boxes[0].Text));
+    QVERIFY2(ReadsLeftToRight(Boxes[0].Text, 0), qPrintable(Boxes[0].Text));
 }
 
 void TMessageBoxTest::aHugePasteGivesABoxThatFitsTheScreen_data()
@@ -139,7 +190,7 @@ void TMessageBoxTest::aHugePasteGivesABoxThatFitsTheScreen()
     const QString Kept = Edit->text(); // the box keeps at most its maximum length
     QVERIFY(Kept.size() > 10000);
 
-    const QList<TShownBox> Boxes = AddRandomWithTheRealBox();
+    const QList<TShownBox> Boxes = WithTheRealBox();
     QCOMPARE(Boxes.size(), 1);
     const TShownBox& Box = Boxes[0];
     // Qt centres the box on the window; what matters is that it is no larger than the screen
@@ -149,7 +200,7 @@ void TMessageBoxTest::aHugePasteGivesABoxThatFitsTheScreen()
     QVERIFY(Box.Screen.contains(Box.Button));
     // Its start and end, an ellipsis between; the line breaks are the box's own.
     const QString Shown = QString(Box.Text).remove(QLatin1Char('\n'));
-    QVERIFY(Shown.size() <= TApplication::MaxShownLength + 1);
+    QVERIFY(Shown.size() <= MaxShownLength + 1);
     QVERIFY(Shown.startsWith(
         QLatin1Char('\'') + Kept.first(40).replace(QLatin1Char('\n'), QChar(0x240A))));
     QVERIFY(Shown.endsWith(Kept.last(40).replace(QLatin1Char('\n'), QChar(0x240A)) + Invalid));

@@ -1,5 +1,3 @@
-#include "Application.h"
-#include "Errors.h"
 #include "QtCanvas.h"
 
 #include <QImage>
@@ -76,37 +74,6 @@ TEST(QtCanvas, OutsideAPaintItDrawsNothingAndKeepsItsSettings)
     Canvas.SetPenWidth(3);
     EXPECT_NO_THROW(Canvas.Ellipse(0, 0, 2, 2));
     EXPECT_EQ(Canvas.PenWidth(), 3);
-}
-
-TEST(ErrorDisplay, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt)
-{
-    EXPECT_EQ(TApplication::BoxText(QStringLiteral("Integer overflow")),
-        QStringLiteral("Integer overflow."));
-    EXPECT_EQ(TApplication::BoxText(QStringLiteral("'abc' is not a valid integer value")),
-        QStringLiteral("'abc' is not a valid integer value."));
-    EXPECT_EQ(TApplication::BoxText(QStringLiteral("Done.")), QStringLiteral("Done."));
-    EXPECT_EQ(TApplication::BoxText(QStringLiteral("x (Main.cpp, line 3)")),
-        QStringLiteral("x (Main.cpp, line 3)"));
-    EXPECT_EQ(TApplication::BoxText(QStringLiteral("ends in a dash -")),
-        QStringLiteral("ends in a dash -"));
-    EXPECT_EQ(TApplication::BoxText(QString()), QString());
-}
-
-TEST(ErrorDisplay, TellsTheMessageOfEveryKindOfError)
-{
-    const auto MessageOf = [](auto AThrow) {
-        try {
-            AThrow();
-        } catch (...) {
-            return TApplication::MessageOf(std::current_exception());
-        }
-        return QString();
-    };
-    EXPECT_EQ(MessageOf([] { RaiseRangeError(); }), QStringLiteral("Range check error"));
-    EXPECT_EQ(MessageOf([] { throw std::bad_alloc(); }), QStringLiteral("Out of memory"));
-    EXPECT_EQ(MessageOf([] { throw TConvertError("'\xC3\xA4' is not a valid integer value"); }),
-        QStringLiteral("'ä' is not a valid integer value"));
-    EXPECT_EQ(MessageOf([] { throw 42; }), QStringLiteral("Unknown error"));
 }
 
 } // namespace
