@@ -20,8 +20,8 @@ constexpr PNode LayoutFrom = 1 << 13;
 // A sixteenth costs an add of random points about a fifth of its own descent, spread evenly.
 constexpr PNode LayoutShare = 16;
 
-// A layout holds a copy of every node added since the last one and the way back of the walk that
-// finds their order, and for every node of the set its new place.
+// A layout holds a copy of every node added since the last one and the explicit stack of the walk
+// that finds their order, and for every node of the set its new place.
 constexpr std::size_t LayoutBytesPerAdded = sizeof(TNode) + sizeof(PNode);
 constexpr std::size_t LayoutBytesPerNode = sizeof(PNode);
 
@@ -162,72 +162,93 @@ bool TPointSet::LayOut() noexcept
     // their ancestors, and the nodes added since form subtrees hanging off them: each subtree
     // lies, in order, right before or right after the node it hangs off. So one scan of the laid
     // out nodes, walking each such subtree where it hangs, meets every node in order.
-    const PNode LaidOut = FLaidOut;
-    const PNode Size = FPool.Size();
-    const PNode AddedCount = Size - LaidOut;
-    TScratch Scratch(LayoutScratch(Size, AddedCount));
+    const PNode AddedCount = FPool.Size() - FLaidOut;
+    TScratch Scratch(LayoutScratch(FPool.Size(), AddedCount));
     if (Scratch.Pages() == nullptr)
         return false;
     auto* Moved = static_cast<TNode*>(Scratch.Pages());
     auto* Pending = reinterpret_cast<PNode*>(Moved + AddedCount);
-    // Places[I] is where the node now in slot I goes.
     PNode* Places = Pending + AddedCount;
+    FindPlaces(Places, Moved, Pending);
+    RenumberLinks(Places, Moved);
+    MoveLaidOutUp(Places);
+    FillInAdded(Places, Moved);
+    FLaidOut = FPool.Size();
+    return true;
+}
 
+void TPointSet::FindPlaces(PNode* APlaces, TNode* AMoved, PNode* APending) const noexcept
+{
     // Every node's place is its rank in order. The added ones are copied aside in order, since
     // the laid out ones will move up over their slots.
+    const PNode LaidOut = FLaidOut;
+    const PNode AddedCount = FPool.Size() - LaidOut;
     PNode Taken = 0;
     const auto TakeAdded = [&](PNode ARoot, PNode ALaidOutBefore) {
-        detail::WalkInOrder(FPool, ARoot, Pending, [&](PNode AIndex) {
-            Places[AIndex] = ALaidOutBefore + Taken;
-            Moved[Taken++] = FPool[AIndex];
+        detail::WalkInOrder(FPool, ARoot, APending, [&](PNode AIndex) {
+            APlaces[AIndex] = ALaidOutBefore + Taken;
+            AMoved[Taken++] = FPool[AIndex];
         });
     };
-    const auto IsAdded
-        = [LaidOut, AddedCount](PNode ALink) { return ALink - LaidOut < AddedCount; };
+    const auto IsAdded = [LaidOut, AddedCount](PNode ALink) {
+        return detail::IsAddedSinceLayout(ALink, LaidOut, AddedCount);
+    };
     if (LaidOut == 0)
         TakeAdded(FRoot, 0);
     for (PNode I = 0; I < LaidOut; ++I) {
         if (IsAdded(FPool[I].Left))
             TakeAdded(FPool[I].Left, I);
-        Places[I] = I + Taken;
+        APlaces[I] = I + Taken;
         if (IsAdded(FPool[I].Right))
             TakeAdded(FPool[I].Right, I + 1);
     }
+}
 
-    // Links now name places.
+void TPointSet::RenumberLinks(const PNode* APlaces, TNode* AMoved) noexcept
+{
+    // Links now name places: those of the laid out nodes where they are, those of the added ones
+    // in their copies.
+    const PNode LaidOut = FLaidOut;
+    const PNode AddedCount = FPool.Size() - LaidOut;
     const auto PlaceOf
-        = [Places](PNode ALink) { return ALink == NilNode ? NilNode : Places[ALink]; };
+        = [APlaces](PNode ALink) { return ALink == NilNode ? NilNode : APlaces[ALink]; };
     for (PNode I = 0; I < LaidOut; ++I) {
         FPool[I].Left = PlaceOf(FPool[I].Left);
         FPool[I].Right = PlaceOf(FPool[I].Right);
     }
     for (PNode K = 0; K < AddedCount; ++K) {
-        Moved[K].Left = PlaceOf(Moved[K].Left);
-        Moved[K].Right = PlaceOf(Moved[K].Right);
+        AMoved[K].Left = PlaceOf(AMoved[K].Left);
+        AMoved[K].Right = PlaceOf(AMoved[K].Right);
     }
     FRoot = PlaceOf(FRoot);
     FFirst = PlaceOf(FFirst);
     FLast = PlaceOf(FLast);
+}
 
+void TPointSet::MoveLaidOutUp(const PNode* APlaces) noexcept
+{
     // A laid out node only moves up, so going down from the top never overwrites one not yet
     // moved; the slots of the added ones were copied aside.
-    for (PNode I = LaidOut; I-- > 0;) {
-        const PNode Place = Places[I];
+    for (PNode I = FLaidOut; I-- > 0;) {
+        const PNode Place = APlaces[I];
         if (Place != I)
             FPool[Place] = FPool[I];
     }
+}
+
+void TPointSet::FillInAdded(const PNode* APlaces, const TNode* AMoved) noexcept
+{
     // The added ones, in order, fill the places the laid out ones left free, in order.
+    const PNode LaidOut = FLaidOut;
     PNode Next = 0;
     PNode K = 0;
     for (PNode I = 0; I < LaidOut; ++I) {
-        for (; Next < Places[I]; ++Next)
-            FPool[Next] = Moved[K++];
-        Next = Places[I] + 1;
+        for (; Next < APlaces[I]; ++Next)
+            FPool[Next] = AMoved[K++];
+        Next = APlaces[I] + 1;
     }
-    for (; Next < Size; ++Next)
-        FPool[Next] = Moved[K++];
-    FLaidOut = Size;
-    return true;
+    for (; Next < FPool.Size(); ++Next)
+        FPool[Next] = AMoved[K++];
 }
 
 std::int32_t TreeHeight(const TPointSet* APointSet)

@@ -5,9 +5,9 @@
 // what TreeHeight and AverageRootDistance report.
 //
 // Nodes live in one pool (NodePool.h) and are linked by index, so a node costs 28 bytes and Clear
-// releases the whole pool at once. Every walk is a loop with its way back on the heap, never a
-// recursion, so a tree that has degenerated into a chain of millions of points is walked, measured
-// and released safely.
+// releases the whole pool at once. Every walk is a loop with an explicit stack on the heap, never
+// a recursion, so a tree that has degenerated into a chain of millions of points is walked,
+// measured and released safely.
 //
 // Layout: the pool holds the nodes in ascending order, followed by those added since the last
 // layout in the order they came. Add lays the pool out again once the latter make up a sixteenth
@@ -80,6 +80,13 @@ private:
     // everything as it was, when the system refuses the temporary memory.
     bool LayOut() noexcept;
 
+    // The steps of LayOut (see there). APlaces[I] is the place of the node now in slot I; AMoved
+    // holds copies of the added nodes in order, APending is the explicit stack of their walks.
+    void FindPlaces(PNode* APlaces, TNode* AMoved, PNode* APending) const noexcept;
+    void RenumberLinks(const PNode* APlaces, TNode* AMoved) noexcept;
+    void MoveLaidOutUp(const PNode* APlaces) noexcept;
+    void FillInAdded(const PNode* APlaces, const TNode* AMoved) noexcept;
+
     std::size_t FMaxNodes;
     TNodePool FPool;
     PNode FRoot = NilNode;
@@ -104,8 +111,16 @@ private:
 
 namespace detail {
 
+// Whether ALink names a node added since the last layout: those are the slots from ALaidOut on, of
+// which there are AAddedCount (one unsigned compare, which NilNode and the laid out slots fail).
+[[nodiscard]] inline bool IsAddedSinceLayout(
+    PNode ALink, PNode ALaidOut, PNode AAddedCount) noexcept
+{
+    return ALink - ALaidOut < AAddedCount;
+}
+
 // Calls AStep(Index) for every node of the subtree under ARoot in ascending order. APending is the
-// way back: room for as many links as the subtree has nodes.
+// explicit stack: room for as many links as the subtree has nodes.
 template <typename TStep>
 inline void WalkInOrder(const TNodePool& APool, PNode ARoot, PNode* APending, TStep&& AStep)
 {
@@ -131,7 +146,8 @@ inline void TPointSet::Visit(TVisitAction AAction) const
     CheckVisitAction(AAction);
     const PNode LaidOut = FLaidOut;
     const PNode AddedCount = FPool.Size() - LaidOut;
-    // The way back through the nodes added since the layout, which are all a walk ever descends.
+    // The explicit stack through the nodes added since the layout, which are all a walk ever
+    // descends.
     std::unique_ptr<PNode[]> Pending;
     if (AddedCount != 0)
         Pending = std::make_unique_for_overwrite<PNode[]>(AddedCount);
@@ -151,25 +167,28 @@ inline void TPointSet::Visit(TVisitAction AAction) const
     // (Written out in the loop: GCC takes a function of prefetches alone for one without effect
     // and drops its calls.)
     constexpr PNode Ahead = 16;
+    const auto IsAdded = [LaidOut, AddedCount](PNode ALink) {
+        return detail::IsAddedSinceLayout(ALink, LaidOut, AddedCount);
+    };
     for (PNode I = 0; I < LaidOut; ++I) {
         if (AddedCount != 0 && I + Ahead < LaidOut) {
             const TNode& Later = FPool[I + Ahead];
-            if (Later.Left - LaidOut < AddedCount) {
+            if (IsAdded(Later.Left)) {
                 const TNode* Left = &FPool[Later.Left];
                 __builtin_prefetch(Left);
                 __builtin_prefetch(reinterpret_cast<const char*>(Left + 1) - 1);
             }
-            if (Later.Right - LaidOut < AddedCount) {
+            if (IsAdded(Later.Right)) {
                 const TNode* Right = &FPool[Later.Right];
                 __builtin_prefetch(Right);
                 __builtin_prefetch(reinterpret_cast<const char*>(Right + 1) - 1);
             }
         }
         const TNode& Node = FPool[I];
-        if (Node.Left - LaidOut < AddedCount) [[unlikely]]
+        if (IsAdded(Node.Left)) [[unlikely]]
             VisitAdded(Node.Left);
         AAction(Node.Vector());
-        if (Node.Right - LaidOut < AddedCount) [[unlikely]]
+        if (IsAdded(Node.Right)) [[unlikely]]
             VisitAdded(Node.Right);
     }
 }
