@@ -46,11 +46,13 @@ BENCHMARK(BM_AddRandom)
 // The longest single Add while N random points (drawn as "Add Random" draws them) go into an empty
 // set, each Add timed on its own; with N = 0 the set is filled up to the budget of a machine with
 // 4 GiB (half of it, as the default budget takes). The progress dialog of "Add Random" stands
-// still for at least that long.
+// still for at least that long. With a second argument of 1 the points ascend instead, so that
+// everything added between two layouts is one chain.
 void BM_AddMaxLatency(benchmark::State& AState)
 {
     using TClock = std::chrono::steady_clock;
     const std::int64_t Count = AState.range(0);
+    const bool Ascending = AState.range(1) != 0;
     const std::size_t Budget = Count == 0 ? std::size_t { 2 } << 30 : DefaultMemoryBudget();
     for (auto _ : AState) {
         TPointSet Set(Budget);
@@ -59,8 +61,8 @@ void BM_AddMaxLatency(benchmark::State& AState)
         TClock::duration Total {};
         try {
             for (std::int64_t I = 0; Count == 0 || I < Count; ++I) {
-                const double X = Source.Next() * 500;
-                const TVector P(X, Source.Next() * 500);
+                const double X = Ascending ? static_cast<double>(I) : Source.Next() * 500;
+                const TVector P(X, Ascending ? 0.0 : Source.Next() * 500);
                 const TClock::time_point Start = TClock::now();
                 Set.Add(P);
                 const TClock::duration Took = TClock::now() - Start;
@@ -80,10 +82,12 @@ void BM_AddMaxLatency(benchmark::State& AState)
     }
 }
 BENCHMARK(BM_AddMaxLatency)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Arg(50'000'000)
-    ->Arg(0)
+    ->Args({ 1'000'000, 0 })
+    ->Args({ 10'000'000, 0 })
+    ->Args({ 50'000'000, 0 })
+    ->Args({ 0, 0 })
+    ->Args({ 50'000'000, 1 })
+    ->Args({ 0, 1 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
