@@ -224,32 +224,40 @@ inline void TPointSet::Visit(TVisitAction AAction) const
     // first and its last byte are fetched. (Written out in the loop: GCC takes a function of
     // prefetches alone for one without effect and drops its calls.)
     constexpr PNode Ahead = 16;
-    const auto Scan = [&](PNode ABegin, PNode AEnd) {
-        for (PNode I = ABegin; I < AEnd; ++I) {
-            if (AddedCount != 0 && I + Ahead < AEnd) {
-                const TNode& Later = FPool[I + Ahead];
-                if (IsAdded(Later.Left)) {
-                    const TNode* Left = &AddedNode(Later.Left);
-                    __builtin_prefetch(Left);
-                    __builtin_prefetch(reinterpret_cast<const char*>(Left + 1) - 1);
-                }
-                if (IsAdded(Later.Right)) {
-                    const TNode* Right = &AddedNode(Later.Right);
-                    __builtin_prefetch(Right);
-                    __builtin_prefetch(reinterpret_cast<const char*>(Right + 1) - 1);
-                }
-            }
-            const TNode& Node = FPool[I];
-            if (IsAdded(Node.Left)) [[unlikely]]
-                VisitAdded(Node.Left);
-            AAction(Node.Vector());
-            if (IsAdded(Node.Right)) [[unlikely]]
-                VisitAdded(Node.Right);
+    // During a layout: the nodes not yet moved, then those moved, which follow them in order. One
+    // loop for both, so that the action is inlined once.
+    PNode End = FOldEnd;
+    bool Moved = false;
+    for (PNode I = 0;; ++I) {
+        if (I == End) [[unlikely]] {
+            if (Moved)
+                break;
+            Moved = true;
+            I = FNewBegin;
+            End = FPool.Size();
+            if (I == End)
+                break;
         }
-    };
-    // During a layout: the nodes not yet moved, then those moved, which follow them in order.
-    Scan(0, FOldEnd);
-    Scan(FNewBegin, FPool.Size());
+        if (AddedCount != 0 && I + Ahead < End) {
+            const TNode& Later = FPool[I + Ahead];
+            if (IsAdded(Later.Left)) {
+                const TNode* Left = &AddedNode(Later.Left);
+                __builtin_prefetch(Left);
+                __builtin_prefetch(reinterpret_cast<const char*>(Left + 1) - 1);
+            }
+            if (IsAdded(Later.Right)) {
+                const TNode* Right = &AddedNode(Later.Right);
+                __builtin_prefetch(Right);
+                __builtin_prefetch(reinterpret_cast<const char*>(Right + 1) - 1);
+            }
+        }
+        const TNode& Node = FPool[I];
+        if (IsAdded(Node.Left)) [[unlikely]]
+            VisitAdded(Node.Left);
+        AAction(Node.Vector());
+        if (IsAdded(Node.Right)) [[unlikely]]
+            VisitAdded(Node.Right);
+    }
 }
 
 } // namespace quorlane
