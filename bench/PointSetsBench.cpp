@@ -1,8 +1,11 @@
+#include "Errors.h"
 #include "PointSets.h"
 #include "Random.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace quorlane {
@@ -39,6 +42,55 @@ BENCHMARK(BM_AddRandom)
     ->RangeMultiplier(10)
     ->Range(10'000, 10'000'000)
     ->Unit(benchmark::kMillisecond);
+
+// The longest single Add while N random points (drawn as "Add Random" draws them) go into an empty
+// set, each Add timed on its own; with N = 0 the set is filled up to the budget of a machine with
+// 4 GiB (half of it, as the default budget takes). The progress dialog of "Add Random" stands
+// still for at least that long. With a second argument of 1 the points ascend instead, so that
+// everything added between two layouts is one chain.
+void BM_AddMaxLatency(benchmark::State& AState)
+{
+    using TClock = std::chrono::steady_clock;
+    const std::int64_t Count = AState.range(0);
+    const bool Ascending = AState.range(1) != 0;
+    const std::size_t Budget = Count == 0 ? std::size_t { 2 } << 30 : DefaultMemoryBudget();
+    for (auto _ : AState) {
+        TPointSet Set(Budget);
+        TRandomSource Source;
+        TClock::duration Longest {};
+        TClock::duration Total {};
+        try {
+            for (std::int64_t I = 0; Count == 0 || I < Count; ++I) {
+                const double X = Ascending ? static_cast<double>(I) : Source.Next() * 500;
+                const TVector P(X, Ascending ? 0.0 : Source.Next() * 500);
+                const TClock::time_point Start = TClock::now();
+                Set.Add(P);
+                const TClock::duration Took = TClock::now() - Start;
+                Longest = std::max(Longest, Took);
+                Total += Took;
+            }
+        } catch (const TOutOfMemoryError&) {
+            if (Count != 0)
+                throw;
+        }
+        const auto Ms = [](TClock::duration ADuration) {
+            return std::chrono::duration<double, std::milli>(ADuration).count();
+        };
+        AState.SetIterationTime(std::chrono::duration<double>(Total).count());
+        AState.counters["max_add_ms"] = Ms(Longest);
+        AState.counters["points"] = Set.Count();
+    }
+}
+BENCHMARK(BM_AddMaxLatency)
+    ->Args({ 1'000'000, 0 })
+    ->Args({ 10'000'000, 0 })
+    ->Args({ 50'000'000, 0 })
+    ->Args({ 0, 0 })
+    ->Args({ 50'000'000, 1 })
+    ->Args({ 0, 1 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_AddAscending(benchmark::State& AState)
 {

@@ -523,7 +523,13 @@ BENCHMARK(BM_AddRandom)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_Statistics)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statistics)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    // The statistics are read, not computed: without a fixed count the benchmark would walk the
+    // set for as many iterations as fit its minimum time at their cost.
+    ->Iterations(300);
 BENCHMARK(BM_Add100)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearBudget)
     ->Arg(1'000'000)

@@ -57,6 +57,9 @@ public:
         FNodes[FSize] = ANode;
         return FSize++;
     }
+    // Takes the slots up to ACount in use as they are, for which Reserve made room; the set fills
+    // them in its own order.
+    void Extend(PNode ACount) noexcept { FSize = ACount; }
     // Frees every slot; the pool is then empty.
     void Release() noexcept;
 

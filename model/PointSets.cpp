@@ -16,57 +16,44 @@ constexpr PNode LayoutFrom = 1 << 13;
 
 // A layout is due once the nodes added since the last one are more than this share of the set:
 // in a large set each of them costs a walk a fetch from memory apart from its scan (started ahead
-// of time, so that it mostly overlaps), while each layout costs a few passes over the whole pool.
-// A sixteenth costs an add of random points about a fifth of its own descent, spread evenly.
+// of time, so that it mostly overlaps), while each layout costs a pass over the whole pool.
 constexpr PNode LayoutShare = 16;
 
-// A layout holds a copy of every node added since the last one and the way back of the walk that
-// finds their order, and for every node of the set its new place.
+// The nodes a layout moves in each Add (more when a whole added subtree moves at once). More than
+// LayoutShare, so that a layout is done long before the nodes added meanwhile make the next one
+// due, and small enough that no Add is held up noticeably.
+constexpr std::size_t LayoutWorkPerAdd = 64;
+
+// While a layout merges the added nodes, the laid out pool has grown by their number and their
+// old slots are still held; its explicit stack has room for all of them.
 constexpr std::size_t LayoutBytesPerAdded = sizeof(TNode) + sizeof(PNode);
-constexpr std::size_t LayoutBytesPerNode = sizeof(PNode);
 
-[[nodiscard]] std::size_t LayoutScratch(std::size_t ANodes, std::size_t AAdded) noexcept
+[[nodiscard]] bool LayoutDue(std::int32_t ACount, PNode AAdded) noexcept
 {
-    return LayoutBytesPerAdded * AAdded + LayoutBytesPerNode * ANodes;
-}
-
-[[nodiscard]] bool LayoutDue(PNode ASize, PNode ALaidOut) noexcept
-{
-    return ASize >= LayoutFrom && ASize - ALaidOut > ASize / LayoutShare;
+    const auto Count = static_cast<PNode>(ACount);
+    return Count >= LayoutFrom && AAdded > Count / LayoutShare;
 }
 
 // The most temporary memory a layout of a set that never held more than ANodes needs: the first
-// layout takes every node, each later one a share and one, and each places the whole set.
+// layout takes every node, each later one a share and one.
 [[nodiscard]] std::size_t LayoutScratchFor(std::size_t ANodes) noexcept
 {
     if (ANodes < LayoutFrom)
         return 0;
-    return LayoutScratch(ANodes, std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1));
+    return LayoutBytesPerAdded * std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1);
 }
 
-// Pages for the duration of one layout, given back to the system as soon as it is done.
-class TScratch {
-public:
-    explicit TScratch(std::size_t ABytes) noexcept
-        : FBytes(ABytes)
-        , FPages(MapPages(ABytes))
-    { }
-    TScratch(const TScratch&) = delete;
-    TScratch& operator=(const TScratch&) = delete;
-    ~TScratch()
-    {
-        if (FPages != nullptr)
-            UnmapPages(FPages, FBytes);
-    }
-
-    [[nodiscard]] void* Pages() const noexcept { return FPages; }
-
-private:
-    std::size_t FBytes;
-    void* FPages;
-};
+[[nodiscard]] PNode AddedLink(int APool, PNode ASlot) noexcept
+{
+    return detail::AddedBase | (APool != 0 ? detail::AddedPoolBit : 0) | ASlot;
+}
 
 } // namespace
+
+TPointSet::~TPointSet()
+{
+    Clear();
+}
 
 void TPointSet::CheckVisitAction(TVisitAction AAction)
 {
@@ -82,7 +69,7 @@ std::size_t TPointSet::BudgetFor(std::int32_t ACount) noexcept
 std::size_t TPointSet::MaxNodesWithin(std::size_t ABudget) noexcept
 {
     // The memory a set of n nodes may need grows with n, so the largest n that fits is found by
-    // bisection. Counts are 32-bit, and NilNode is no index.
+    // bisection. Counts are 32-bit, and LaidOutChild is no slot.
     const auto Fits = [ABudget](std::size_t ANodes) {
         return BudgetFor(static_cast<std::int32_t>(ANodes)) <= ABudget;
     };
@@ -98,146 +85,220 @@ std::size_t TPointSet::MaxNodesWithin(std::size_t ABudget) noexcept
     return Low;
 }
 
-void TPointSet::Add(const TVector& AVector)
+bool TPointSet::FindLink(const TVector& AVector, PNode*& ALink, std::int32_t& ADepth) noexcept
 {
-    // Room first: the links found below point into the pool, which must not move after. A point
-    // already stored needs no room, so the lack of it only counts once the descent is done.
-    const bool HasRoom = FPool.Reserve(static_cast<std::size_t>(FPool.Size()) + 1, FMaxNodes);
-    PNode* Link = &FRoot;
-    std::int32_t Depth = 0;
-    bool First = true;
-    bool Last = true;
-    if (FRoot != NilNode) {
-        if (TVector::Compare(AVector, FPool[FLast].Vector()) > 0) {
-            Link = &FPool[FLast].Right;
-            Depth = FPool[FLast].Depth + 1;
-            First = false;
-        } else if (TVector::Compare(AVector, FPool[FFirst].Vector()) < 0) {
-            Link = &FPool[FFirst].Left;
-            Depth = FPool[FFirst].Depth + 1;
-            Last = false;
-        } else {
-            First = Last = false;
-        }
+    // The first laid out node after AVector, by binary search.
+    PNode Low = 0;
+    PNode High = FOldEnd + (FPool.Size() - FNewBegin);
+    const PNode LaidOutCount = High;
+    while (Low < High) {
+        const PNode Middle = Low + (High - Low) / 2;
+        const std::int32_t Order = TVector::Compare(AVector, FPool[LaidOutSlot(Middle)].Vector());
+        if (Order == 0)
+            return false;
+        if (Order < 0)
+            High = Middle;
+        else
+            Low = Middle + 1;
     }
-    while (*Link != NilNode) {
-        TNode& Current = FPool[*Link];
+    // Between two neighbours in order, one has no child on the side facing the other, and the
+    // added subtree between them, if any, hangs there.
+    ALink = &FRoot;
+    ADepth = 0;
+    if (Low > 0) {
+        TNode& Before = FPool[LaidOutSlot(Low - 1)];
+        ALink = &Before.Right;
+        ADepth = Before.Depth + 1;
+    }
+    if (*ALink == detail::LaidOutChild && Low < LaidOutCount) {
+        TNode& After = FPool[LaidOutSlot(Low)];
+        ALink = &After.Left;
+        ADepth = After.Depth + 1;
+    }
+    while (detail::IsAddedSinceLayout(*ALink)) {
+        TNode& Current = AddedNode(*ALink);
         // A node may straddle two cache lines: the link to follow is fetched along with the point
         // rather than after the comparison.
         __builtin_prefetch(reinterpret_cast<const char*>(&Current + 1) - 1);
         const std::int32_t Order = TVector::Compare(AVector, Current.Vector());
         if (Order == 0)
-            return;
-        Link = Order < 0 ? &Current.Left : &Current.Right;
-        // No overflow: a depth is less than the count, which is checked below.
-        Depth = Current.Depth + 1;
+            return false;
+        ALink = Order < 0 ? &Current.Left : &Current.Right;
+        // No overflow: a depth is less than the count, which is checked in Add.
+        ADepth = Current.Depth + 1;
+    }
+    return true;
+}
+
+void TPointSet::Add(const TVector& AVector)
+{
+    // Room first: the links found below point into the pools, which must not move after. A point
+    // already stored needs no room, so the lack of it only counts once the descent is done.
+    TNodePool& Into = FAdded[FInto];
+    const bool HasRoom = static_cast<std::size_t>(FCount) < FMaxNodes
+        && Into.Reserve(static_cast<std::size_t>(Into.Size()) + 1, FMaxNodes);
+    PNode* Link = &FRoot;
+    std::int32_t Depth = 0;
+    bool First = true;
+    bool Last = true;
+    if (FCount != 0) {
+        TNode& LastNode = NodeAt(FLast);
+        TNode& FirstNode = NodeAt(FFirst);
+        if (TVector::Compare(AVector, LastNode.Vector()) > 0) {
+            Link = &LastNode.Right;
+            Depth = LastNode.Depth + 1;
+            First = false;
+        } else if (TVector::Compare(AVector, FirstNode.Vector()) < 0) {
+            Link = &FirstNode.Left;
+            Depth = FirstNode.Depth + 1;
+            Last = false;
+        } else {
+            First = Last = false;
+            if (!FindLink(AVector, Link, Depth))
+                return;
+        }
     }
     const std::int32_t NewCount = CheckedAdd(FCount, 1);
     if (!HasRoom)
         RaiseOutOfMemory();
-    const PNode Added = FPool.Append({ AVector.X(), AVector.Y(), NilNode, NilNode, Depth });
+    const PNode Added
+        = AddedLink(FInto, Into.Append({ AVector.X(), AVector.Y(), NilNode, NilNode, Depth }));
     *Link = Added;
     FCount = NewCount;
+    FDeepest = std::max(FDeepest, Depth);
+    FDepthSum += Depth;
     if (First)
         FFirst = Added;
     if (Last)
         FLast = Added;
     // Should the system refuse the layout's memory (the budget has room for it), the next add
     // tries again; the set is complete either way.
-    if (LayoutDue(FPool.Size(), FLaidOut))
-        (void)LayOut();
+    if (!FLayingOut && LayoutDue(FCount, Into.Size()))
+        FLayingOut = StartLayout();
+    if (FLayingOut)
+        ContinueLayout(LayoutWorkPerAdd);
 }
 
 void TPointSet::Clear() noexcept
 {
     FPool.Release();
+    FAdded[0].Release();
+    FAdded[1].Release();
+    if (FMoveStack != nullptr)
+        UnmapPages(FMoveStack, FMoveStackBytes);
+    FMoveStack = nullptr;
+    FMoveStackBytes = 0;
+    FOldEnd = FNewBegin = 0;
+    FInto = 0;
+    FLayingOut = false;
     FRoot = FFirst = FLast = NilNode;
-    FLaidOut = 0;
     FCount = 0;
+    FDeepest = -1;
+    FDepthSum = 0;
 }
 
-bool TPointSet::LayOut() noexcept
+bool TPointSet::StartLayout() noexcept
 {
-    // Since a tree grows at its leaves, the nodes laid out last time still hold the root and all
-    // their ancestors, and the nodes added since form subtrees hanging off them: each subtree
-    // lies, in order, right before or right after the node it hangs off. So one scan of the laid
-    // out nodes, walking each such subtree where it hangs, meets every node in order.
-    const PNode LaidOut = FLaidOut;
-    const PNode Size = FPool.Size();
-    const PNode AddedCount = Size - LaidOut;
-    TScratch Scratch(LayoutScratch(Size, AddedCount));
-    if (Scratch.Pages() == nullptr)
+    // Between layouts the laid out nodes fill the pool from slot 0.
+    const PNode LaidOut = FPool.Size();
+    const PNode Merged = FAdded[FInto].Size();
+    if (!FPool.Reserve(static_cast<std::size_t>(LaidOut) + Merged, FMaxNodes))
         return false;
-    auto* Moved = static_cast<TNode*>(Scratch.Pages());
-    auto* Pending = reinterpret_cast<PNode*>(Moved + AddedCount);
-    // Places[I] is where the node now in slot I goes.
-    PNode* Places = Pending + AddedCount;
-
-    // Every node's place is its rank in order. The added ones are copied aside in order, since
-    // the laid out ones will move up over their slots.
-    PNode Taken = 0;
-    const auto TakeAdded = [&](PNode ARoot, PNode ALaidOutBefore) {
-        detail::WalkInOrder(FPool, ARoot, Pending, [&](PNode AIndex) {
-            Places[AIndex] = ALaidOutBefore + Taken;
-            Moved[Taken++] = FPool[AIndex];
-        });
-    };
-    const auto IsAdded
-        = [LaidOut, AddedCount](PNode ALink) { return ALink - LaidOut < AddedCount; };
-    if (LaidOut == 0)
-        TakeAdded(FRoot, 0);
-    for (PNode I = 0; I < LaidOut; ++I) {
-        if (IsAdded(FPool[I].Left))
-            TakeAdded(FPool[I].Left, I);
-        Places[I] = I + Taken;
-        if (IsAdded(FPool[I].Right))
-            TakeAdded(FPool[I].Right, I + 1);
-    }
-
-    // Links now name places.
-    const auto PlaceOf
-        = [Places](PNode ALink) { return ALink == NilNode ? NilNode : Places[ALink]; };
-    for (PNode I = 0; I < LaidOut; ++I) {
-        FPool[I].Left = PlaceOf(FPool[I].Left);
-        FPool[I].Right = PlaceOf(FPool[I].Right);
-    }
-    for (PNode K = 0; K < AddedCount; ++K) {
-        Moved[K].Left = PlaceOf(Moved[K].Left);
-        Moved[K].Right = PlaceOf(Moved[K].Right);
-    }
-    FRoot = PlaceOf(FRoot);
-    FFirst = PlaceOf(FFirst);
-    FLast = PlaceOf(FLast);
-
-    // A laid out node only moves up, so going down from the top never overwrites one not yet
-    // moved; the slots of the added ones were copied aside.
-    for (PNode I = LaidOut; I-- > 0;) {
-        const PNode Place = Places[I];
-        if (Place != I)
-            FPool[Place] = FPool[I];
-    }
-    // The added ones, in order, fill the places the laid out ones left free, in order.
-    PNode Next = 0;
-    PNode K = 0;
-    for (PNode I = 0; I < LaidOut; ++I) {
-        for (; Next < Places[I]; ++Next)
-            FPool[Next] = Moved[K++];
-        Next = Places[I] + 1;
-    }
-    for (; Next < Size; ++Next)
-        FPool[Next] = Moved[K++];
-    FLaidOut = Size;
+    const std::size_t StackBytes = std::size_t { Merged } * sizeof(PNode);
+    auto* Stack = static_cast<PNode*>(MapPages(StackBytes));
+    if (Stack == nullptr)
+        return false;
+    FMoveStack = Stack;
+    FMoveStackBytes = StackBytes;
+    FOldEnd = LaidOut;
+    FPool.Extend(LaidOut + Merged);
+    FNewBegin = FPool.Size();
+    FInto ^= 1;
     return true;
+}
+
+void TPointSet::MoveNode(PNode AFrom, const TNode& ANode) noexcept
+{
+    // Into the highest free slot below those moved; a child moved along is a laid out one now.
+    TNode& To = FPool[--FNewBegin];
+    To = ANode;
+    if (IsMerging(To.Left))
+        To.Left = detail::LaidOutChild;
+    if (IsMerging(To.Right))
+        To.Right = detail::LaidOutChild;
+    if (FFirst == AFrom)
+        FFirst = FNewBegin;
+    if (FLast == AFrom)
+        FLast = FNewBegin;
+}
+
+std::size_t TPointSet::MoveSubtree(PNode ARoot) noexcept
+{
+    // Backwards in order (the highest first), so that each takes the slot right below the last.
+    // Only the merged nodes move; those added since stay where they are, linked as before.
+    std::size_t Depth = 0;
+    std::size_t Moved = 0;
+    PNode Current = ARoot;
+    for (;;) {
+        while (IsMerging(Current)) {
+            FMoveStack[Depth++] = Current;
+            Current = AddedNode(Current).Right;
+        }
+        if (Depth == 0)
+            return Moved;
+        const PNode Next = FMoveStack[--Depth];
+        const TNode& Node = AddedNode(Next);
+        Current = Node.Left;
+        MoveNode(Next, Node);
+        ++Moved;
+    }
+}
+
+void TPointSet::ContinueLayout(std::size_t AWork) noexcept
+{
+    // From the top down, so that a node only ever moves up into a slot already free: each laid out
+    // node with the added subtrees right after and right before it in order.
+    std::size_t Done = 0;
+    while (FOldEnd > 0 && Done < AWork) {
+        const PNode Slot = FOldEnd - 1;
+        if (IsMerging(FPool[Slot].Right)) {
+            Done += MoveSubtree(FPool[Slot].Right);
+            FPool[Slot].Right = detail::LaidOutChild;
+        }
+        const TNode Node = FPool[Slot];
+        MoveNode(Slot, Node);
+        ++Done;
+        FOldEnd = Slot;
+        const PNode Place = FNewBegin;
+        if (IsMerging(Node.Left)) {
+            Done += MoveSubtree(Node.Left);
+            FPool[Place].Left = detail::LaidOutChild;
+        }
+    }
+    if (FOldEnd == 0 && Done < AWork) {
+        // In the first layout, the whole tree hangs from the root.
+        if (IsMerging(FRoot)) {
+            MoveSubtree(FRoot);
+            FRoot = detail::LaidOutChild;
+        }
+        FinishLayout();
+    }
+}
+
+void TPointSet::FinishLayout() noexcept
+{
+    FAdded[FInto ^ 1].Release();
+    FOldEnd = FNewBegin = 0;
+    UnmapPages(FMoveStack, FMoveStackBytes);
+    FMoveStack = nullptr;
+    FMoveStackBytes = 0;
+    FLayingOut = false;
 }
 
 std::int32_t TreeHeight(const TPointSet* APointSet)
 {
     Assert(APointSet != nullptr, "TreeHeight.pre failed: APointSet = nil");
-    const TNodePool& Pool = APointSet->FPool;
-    std::int32_t Deepest = -1;
-    for (PNode I = 0; I < Pool.Size(); ++I)
-        Deepest = std::max(Deepest, Pool[I].Depth);
-    return CheckedAdd(Deepest, 1);
+    return CheckedAdd(APointSet->FDeepest, 1);
 }
 
 double AverageRootDistance(const TPointSet* APointSet)
@@ -245,14 +306,10 @@ double AverageRootDistance(const TPointSet* APointSet)
     Assert(APointSet != nullptr, "AverageRootDistance.pre failed: APointSet = nil");
     // Depths are never negative, so the partial sums only grow: the total leaves 32 bits exactly
     // when a checked 32-bit sum would overflow on the way.
-    const TNodePool& Pool = APointSet->FPool;
-    std::int64_t DepthSum = 0;
-    for (PNode I = 0; I < Pool.Size(); ++I)
-        DepthSum += Pool[I].Depth;
-    if (DepthSum > INT32_MAX)
+    if (APointSet->FDepthSum > INT32_MAX)
         RaiseIntOverflow();
     const std::int32_t Count = APointSet->FCount;
-    return Count == 0 ? 0.0 : static_cast<double>(DepthSum) / Count;
+    return Count == 0 ? 0.0 : static_cast<double>(APointSet->FDepthSum) / Count;
 }
 
 } // namespace quorlane

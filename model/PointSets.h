@@ -4,17 +4,29 @@
 // never rebalanced: its shape follows from the order in which points arrive, and that shape is
 // what TreeHeight and AverageRootDistance report.
 //
-// Nodes live in one pool (NodePool.h) and are linked by index, so a node costs 28 bytes and Clear
-// releases the whole pool at once. Every walk is a loop with its way back on the heap, never a
+// Nodes live in pools (NodePool.h) and are linked by index, so a node costs 28 bytes and Clear
+// releases every pool at once. Every walk is a loop with an explicit stack on the heap, never a
 // recursion, so a tree that has degenerated into a chain of millions of points is walked, measured
 // and released safely.
 //
-// Layout: the pool holds the nodes in ascending order, followed by those added since the last
-// layout in the order they came. Add lays the pool out again once the latter make up a sixteenth
-// of the set, so that Visit is a nearly sequential scan; each node keeps its depth, which never
-// changes, so that the statistics are plain scans. The layout is part of Add's cost (amortised:
-// no add waits for more than a few passes over the pool) and its temporary memory is part of the
-// budget; walks never change the set.
+// Layout: one pool holds the laid out nodes in ascending order; the nodes added since live in a
+// pool of their own, linked from the laid out ones. Since a tree grows at its leaves, the laid out
+// nodes hold the root and all ancestors of the added ones, which form subtrees each lying, in
+// order, right before or right after the laid out node it hangs off. So Visit is a sequential scan
+// that walks each added subtree where it hangs, and Add finds a new point's two laid out neighbours
+// by binary search and descends only the added subtree between them (a new point hangs below the
+// deeper of its neighbours, which is where the textbook descent ends too). Links among laid out
+// nodes therefore only say that there is a child (LaidOutChild), so laid out nodes can move without
+// telling their parents.
+//
+// Once the added nodes make up a sixteenth of the set, a layout merges them into the laid out pool
+// in place, from the top down, a bounded slice of it in every Add that follows: no Add waits for a
+// pass over the pool. While it runs, the laid out pool holds the nodes not yet moved at its bottom
+// and those moved at its top, each part in order, with a gap between them; whole added subtrees
+// move at a time, so between two slices the tree is complete, walks see a consistent state and
+// never change it, and nodes added meanwhile go to the other added pool. The statistics are kept
+// as points arrive, since depths never change. The layout's temporary memory is part of the
+// budget.
 //
 // Ownership: the set stores its own copy of every point it is given; a point equal to a stored one
 // is dropped, and nothing is left behind by Clear or the destructor.
@@ -32,6 +44,46 @@ namespace quorlane {
 // A plain procedure applied to every point by Visit; it carries no context.
 using TVisitAction = void (*)(const TVector& AVector);
 
+namespace detail {
+
+// A link is NilNode, LaidOutChild (a child that is a laid out node, wherever it lies now), or an
+// added node: AddedBase plus its pool's bit plus its slot in that pool.
+inline constexpr PNode LaidOutChild = 0x7FFF'FFFF;
+inline constexpr PNode AddedBase = 0x8000'0000;
+inline constexpr PNode AddedPoolBit = 0x4000'0000;
+inline constexpr PNode AddedSlotMask = AddedPoolBit - 1;
+
+// Whether ALink names a node added since the last layout (one unsigned compare, which NilNode,
+// LaidOutChild and the laid out slots fail).
+[[nodiscard]] inline bool IsAddedSinceLayout(PNode ALink) noexcept
+{
+    return ALink - AddedBase < NilNode - AddedBase;
+}
+
+// Calls AStep(Index) for every node of the added subtree under ARoot in ascending order; ANodeAt
+// gives the node of an added link. APending is the explicit stack: room for as many links as the
+// subtree has nodes.
+template <typename TNodeAt, typename TStep>
+[[gnu::always_inline]] inline void WalkInOrder(
+    TNodeAt&& ANodeAt, PNode ARoot, PNode* APending, TStep&& AStep)
+{
+    std::size_t Depth = 0;
+    PNode Current = ARoot;
+    for (;;) {
+        while (IsAddedSinceLayout(Current)) {
+            APending[Depth++] = Current;
+            Current = ANodeAt(Current).Left;
+        }
+        if (Depth == 0)
+            return;
+        const PNode Next = APending[--Depth];
+        AStep(Next);
+        Current = ANodeAt(Next).Right;
+    }
+}
+
+} // namespace detail
+
 class TPointSet {
 public:
     // An empty set whose nodes, and the temporary memory of their layout, may take at most
@@ -42,15 +94,19 @@ public:
     { }
     TPointSet(const TPointSet&) = delete;
     TPointSet& operator=(const TPointSet&) = delete;
-    ~TPointSet() = default;
+    ~TPointSet();
 
     // The smallest budget with room for ACount points and no more.
     [[nodiscard]] static std::size_t BudgetFor(std::int32_t ACount) noexcept;
 
     [[nodiscard]] std::int32_t Count() const noexcept { return FCount; }
 
-    // The bytes the set's nodes take.
-    [[nodiscard]] std::size_t MemoryUsed() const noexcept { return FPool.Size() * sizeof(TNode); }
+    // The bytes the set's nodes take, with the slots a layout in progress holds.
+    [[nodiscard]] std::size_t MemoryUsed() const noexcept
+    {
+        return (static_cast<std::size_t>(FPool.Size()) + FAdded[0].Size() + FAdded[1].Size())
+            * sizeof(TNode);
+    }
 
     // Inserts AVector unless an equal point is stored already (then nothing changes). Raises
     // TOutOfMemoryError when the budget or the system has no memory left for the node, with the
@@ -75,21 +131,66 @@ private:
     // The most nodes that fit ABudget together with the temporary memory of their layout.
     [[nodiscard]] static std::size_t MaxNodesWithin(std::size_t ABudget) noexcept;
 
-    // Puts the nodes added since the last layout into their places in order, moving the others
-    // up to make room, and renumbers every link. The tree does not change. Returns false, leaving
-    // everything as it was, when the system refuses the temporary memory.
-    bool LayOut() noexcept;
+    [[nodiscard]] TNode& AddedNode(PNode ALink) noexcept
+    {
+        return FAdded[(ALink & detail::AddedPoolBit) != 0][ALink & detail::AddedSlotMask];
+    }
+    [[nodiscard]] const TNode& AddedNode(PNode ALink) const noexcept
+    {
+        return FAdded[(ALink & detail::AddedPoolBit) != 0][ALink & detail::AddedSlotMask];
+    }
+    // The node at AWhere: a slot of the laid out pool or an added link.
+    [[nodiscard]] TNode& NodeAt(PNode AWhere) noexcept
+    {
+        return AWhere < detail::LaidOutChild ? FPool[AWhere] : AddedNode(AWhere);
+    }
+    // The slot of the laid out node of rank ARank among the laid out ones.
+    [[nodiscard]] PNode LaidOutSlot(PNode ARank) const noexcept
+    {
+        return ARank < FOldEnd ? ARank : FNewBegin + (ARank - FOldEnd);
+    }
+
+    // Finds the empty link where AVector belongs and the depth of a node there; false when an
+    // equal point is stored.
+    [[nodiscard]] bool FindLink(
+        const TVector& AVector, PNode*& ALink, std::int32_t& ADepth) noexcept;
+
+    // The layout, in its steps: StartLayout takes the added pool as the one to merge and makes
+    // room (false, with nothing changed, when the system refuses it); ContinueLayout moves at
+    // least AWork nodes or what is left; MoveSubtree moves one added subtree below the gap; and
+    // FinishLayout gives back the merged pool.
+    [[nodiscard]] bool StartLayout() noexcept;
+    void ContinueLayout(std::size_t AWork) noexcept;
+    std::size_t MoveSubtree(PNode ARoot) noexcept;
+    void MoveNode(PNode AFrom, const TNode& ANode) noexcept;
+    void FinishLayout() noexcept;
+    [[nodiscard]] bool IsMerging(PNode ALink) const noexcept
+    {
+        return detail::IsAddedSinceLayout(ALink)
+            && ((ALink & detail::AddedPoolBit) != 0) == (FInto == 0);
+    }
 
     std::size_t FMaxNodes;
+    // The laid out nodes: slots [0, FOldEnd) and [FNewBegin, FPool.Size()), in order.
     TNodePool FPool;
+    PNode FOldEnd = 0;
+    PNode FNewBegin = 0;
+    // The added nodes; new ones go to FAdded[FInto], the other is being merged or empty.
+    TNodePool FAdded[2];
+    int FInto = 0;
+    bool FLayingOut = false;
+    // The explicit stack of MoveSubtree, for as many nodes as the merged pool holds.
+    PNode* FMoveStack = nullptr;
+    std::size_t FMoveStackBytes = 0;
     PNode FRoot = NilNode;
-    // The first and last node in order. A point beyond either end would be placed below it by
-    // the descent anyway, so sorted input (the worst case) is linked there at once.
+    // The first and last node in order, where they are now. A point beyond either end would be
+    // placed below it by the descent anyway, so sorted input (the worst case) is linked there at
+    // once.
     PNode FFirst = NilNode;
     PNode FLast = NilNode;
-    // Slots [0, FLaidOut) hold nodes in ascending order; later ones were added since.
-    PNode FLaidOut = 0;
     std::int32_t FCount = 0;
+    std::int32_t FDeepest = -1;
+    std::int64_t FDepthSum = 0;
 };
 
 // The number of nodes on the longest path from the root down to a leaf: 0 for an empty set.
@@ -102,75 +203,60 @@ private:
 // not fit 32 bits (a chain of more than 65,536 points).
 [[nodiscard]] double AverageRootDistance(const TPointSet* APointSet);
 
-namespace detail {
-
-// Calls AStep(Index) for every node of the subtree under ARoot in ascending order. APending is the
-// way back: room for as many links as the subtree has nodes.
-template <typename TStep>
-[[gnu::always_inline]] inline void WalkInOrder(
-    const TNodePool& APool, PNode ARoot, PNode* APending, TStep&& AStep)
-{
-    std::size_t Depth = 0;
-    PNode Current = ARoot;
-    for (;;) {
-        while (Current != NilNode) {
-            APending[Depth++] = Current;
-            Current = APool[Current].Left;
-        }
-        if (Depth == 0)
-            return;
-        const PNode Next = APending[--Depth];
-        AStep(Next);
-        Current = APool[Next].Right;
-    }
-}
-
-} // namespace detail
-
 inline void TPointSet::Visit(TVisitAction AAction) const
 {
     CheckVisitAction(AAction);
-    const PNode LaidOut = FLaidOut;
-    const PNode AddedCount = FPool.Size() - LaidOut;
-    // The way back through the nodes added since the layout, which are all a walk ever descends.
+    const PNode AddedCount = FAdded[0].Size() + FAdded[1].Size();
+    // The explicit stack through the added nodes, which are all a walk ever descends.
     std::unique_ptr<PNode[]> Pending;
     if (AddedCount != 0)
         Pending = std::make_unique_for_overwrite<PNode[]>(AddedCount);
-    const auto VisitAdded = [this, AAction, &Pending](PNode ARoot) {
-        detail::WalkInOrder(FPool, ARoot, Pending.get(),
-            [this, AAction](PNode AIndex) { AAction(FPool[AIndex].Vector()); });
+    const auto NodeAt = [this](PNode ALink) -> const TNode& { return AddedNode(ALink); };
+    const auto VisitAdded = [this, AAction, &Pending, &NodeAt](PNode ARoot) {
+        detail::WalkInOrder(NodeAt, ARoot, Pending.get(),
+            [this, AAction](PNode AIndex) { AAction(AddedNode(AIndex).Vector()); });
     };
-    if (LaidOut == 0) {
-        if (FRoot != NilNode)
-            VisitAdded(FRoot);
-        return;
-    }
-    // See LayOut: in order, the nodes added since hang right before or after a laid out one.
-    // They lie apart from the scan, so each would cost a wait for memory; their loads are started
-    // a few nodes ahead instead.
-    // A node may straddle two cache lines, so both its first and its last byte are fetched.
-    // (Written out in the loop: GCC takes a function of prefetches alone for one without effect
-    // and drops its calls.)
+    const auto IsAdded = [](PNode ALink) { return detail::IsAddedSinceLayout(ALink); };
+    // Before any layout, or in the first, the added nodes hang from the root.
+    if (IsAdded(FRoot))
+        VisitAdded(FRoot);
+    // The added nodes lie apart from the scan, so each would cost a wait for memory; their loads
+    // are started a few nodes ahead instead. A node may straddle two cache lines, so both its
+    // first and its last byte are fetched. (Written out in the loop: GCC takes a function of
+    // prefetches alone for one without effect and drops its calls.)
     constexpr PNode Ahead = 16;
-    for (PNode I = 0; I < LaidOut; ++I) {
-        if (AddedCount != 0 && I + Ahead < LaidOut) {
+    // During a layout: the nodes not yet moved, then those moved, which follow them in order. One
+    // loop for both, so that the action is inlined once.
+    PNode End = FOldEnd;
+    bool Moved = false;
+    for (PNode I = 0;; ++I) {
+        if (I == End) [[unlikely]] {
+            if (Moved)
+                break;
+            Moved = true;
+            I = FNewBegin;
+            End = FPool.Size();
+            if (I == End)
+                break;
+        }
+        if (AddedCount != 0 && I + Ahead < End) {
             const TNode& Later = FPool[I + Ahead];
-            if (Later.Left - LaidOut < AddedCount) {
-                const TNode* Left = &FPool[Later.Left];
+            if (IsAdded(Later.Left)) {
+                const TNode* Left = &AddedNode(Later.Left);
                 __builtin_prefetch(Left);
                 __builtin_prefetch(reinterpret_cast<const char*>(Left + 1) - 1);
             }
-            if (Later.Right - LaidOut < AddedCount) {
-                const TNode* Right = &FPool[Later.Right];
+            if (IsAdded(Later.Right)) {
+                const TNode* Right = &AddedNode(Later.Right);
                 __builtin_prefetch(Right);
                 __builtin_prefetch(reinterpret_cast<const char*>(Right + 1) - 1);
             }
         }
         const TNode& Node = FPool[I];
-        if (Node.Left - LaidOut < AddedCount) [[unlikely]]
+        if (IsAdded(Node.Left)) [[unlikely]]
             VisitAdded(Node.Left);
         AAction(Node.Vector());
-        if (Node.Right - LaidOut < AddedCount) [[unlikely]]
+        if (IsAdded(Node.Right)) [[unlikely]]
             VisitAdded(Node.Right);
     }
 }

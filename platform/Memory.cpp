@@ -8,7 +8,7 @@ namespace quorlane {
 namespace {
 
 // Random reaches into an array of many megabytes (a descent through the tree, the links of a
-// layout) miss the address cache on nearly every step with small pages; 2 MiB pages, where the
+// layout) miss the TLB on nearly every step with small pages; 2 MiB pages, where the
 // system grants them, halve their cost. Only the last, partly used page is then resident beyond
 // what is written.
 void AdviseLargePages(void* APages, std::size_t ABytes) noexcept

@@ -333,6 +333,64 @@ INSTANTIATE_TEST_SUITE_P(Arrivals, LayoutTest,
         TArrivalCase { "ClearHalfway", TArrival::ClearHalfway }),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
+// A layout runs in slices over many adds; while it does, the set holds the slots of the nodes it
+// moves twice (MemoryUsed tells), and every answer must be that of the tree at every add in
+// between, also after a Clear in the middle of one.
+TEST_P(LayoutTest, EveryAddDuringALayoutSeesTheWholeTree)
+{
+    constexpr int N = 30'000;
+    TPointSet Set;
+    testing::TOrderMirror Mirror;
+    TRandomSource Source(777);
+    int ChecksDuringLayout = 0;
+    bool ClearedDuringLayout = false;
+    for (int I = 0; I < N; ++I) {
+        double X = 0;
+        double Y = std::floor(Source.Next() * 1000);
+        switch (GetParam().Arrival) {
+        case TArrival::Random:
+        case TArrival::ClearHalfway:
+            X = std::floor(Source.Next() * 1000);
+            break;
+        case TArrival::Ascending:
+            X = I;
+            break;
+        case TArrival::Descending:
+            X = -I;
+            break;
+        case TArrival::OneGap:
+            X = I < N / 4 ? std::floor(Source.Next() * 1000) : 1 + Source.Next();
+            break;
+        }
+        Set.Add({ X, Y });
+        Mirror.Add(X, Y);
+        const bool LayingOut
+            = Set.MemoryUsed() > static_cast<std::size_t>(Set.Count()) * sizeof(TNode);
+        if (GetParam().Arrival == TArrival::ClearHalfway && I >= N / 2 && LayingOut
+            && !ClearedDuringLayout) {
+            Set.Clear();
+            Mirror.Clear();
+            ClearedDuringLayout = true;
+            ASSERT_EQ(Set.MemoryUsed(), 0u);
+            continue;
+        }
+        if (!(LayingOut && I % 7 == 0) && I % 997 != 0)
+            continue;
+        ChecksDuringLayout += LayingOut ? 1 : 0;
+        ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Mirror.Size())) << "after " << I;
+        ASSERT_EQ(TreeHeight(&Set), Mirror.Height()) << "after " << I;
+        if (Mirror.DepthSum() <= INT32_MAX) {
+            ASSERT_EQ(AverageRootDistance(&Set), Mirror.Average()) << "after " << I;
+        }
+        ASSERT_TRUE(SameOrder(Mirror, InOrder(Set))) << "after " << I;
+    }
+    EXPECT_GT(ChecksDuringLayout, 0) << "no layout was caught in progress";
+    if (GetParam().Arrival == TArrival::ClearHalfway) {
+        EXPECT_TRUE(ClearedDuringLayout);
+    }
+    ASSERT_TRUE(SameOrder(Mirror, InOrder(Set)));
+}
+
 // The budget covers the nodes and whatever their layout needs, so a set holds exactly the points
 // BudgetFor has room for, keeps working at its limit, and one byte less leaves room for one point
 // less.
