@@ -1,8 +1,8 @@
 #include "Render.h"
 
-#include "ErrorText.h"
 #include "CommandLine.h"
 #include "Convert.h"
+#include "ErrorText.h"
 #include "Errors.h"
 #include "Main.h"
 #include "Picture.h"
