@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "Main.h"
 #include "Panel.h"
+#include "SamePixels.h"
 #include "WindowFixture.h"
 
 #include <QAccessible>
@@ -35,6 +36,8 @@
 namespace quorlane {
 
 namespace {
+
+using testing::SamePixels;
 
 // The environment variable set to AValue (or removed, when AValue is null) while this lives.
 class TEnvironmentVariable final {
@@ -184,27 +187,6 @@ QStringList Contents(const QString& AFolder)
     }
     Result.sort();
     return Result;
-}
-
-// Whether the two images have the same size and the same colour at every pixel; the first
-// difference is reported as a warning.
-bool SamePixels(const QImage& AActual, const QImage& AExpected)
-{
-    if (AActual.size() != AExpected.size()) {
-        qWarning("%dx%d instead of %dx%d", AActual.width(), AActual.height(), AExpected.width(),
-            AExpected.height());
-        return false;
-    }
-    const QImage Actual = AActual.convertToFormat(QImage::Format_ARGB32);
-    const QImage Expected = AExpected.convertToFormat(QImage::Format_ARGB32);
-    for (int Y = 0; Y < Actual.height(); ++Y)
-        for (int X = 0; X < Actual.width(); ++X)
-            if (Actual.pixel(X, Y) != Expected.pixel(X, Y)) {
-                qWarning("pixel (%d, %d) is %08x instead of %08x", X, Y, Actual.pixel(X, Y),
-                    Expected.pixel(X, Y));
-                return false;
-            }
-    return true;
 }
 
 int CountOf(const QImage& AImage, QRgb AColour)
