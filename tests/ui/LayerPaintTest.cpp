@@ -91,8 +91,8 @@ void DrawDot(TCanvas& ACanvas, TPoint AAt)
 TOutcome PaintExactly(const TPointSet& ASet, const TLayerCase& ACase)
 {
     testing::TBitmapCanvas Canvas(ACase.Width, ACase.Height);
-    Canvas.SetPenColor(clBlack);
-    Canvas.SetBrushColor(clBlack);
+    Canvas.SetPenColor(Black);
+    Canvas.SetBrushColor(Black);
     TOutcome Result;
     const std::vector<TVector> Points = InOrder(ASet);
     try {

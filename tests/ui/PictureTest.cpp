@@ -385,9 +385,9 @@ void TPictureTest::theSavedFileIsThePictureAsShown()
     if (qFloor(Ratio) == Ratio)
         QCOMPARE(Saved.pixel(Corner, Corner) == qRgb(0, 0, 0), Original);
     // Every pixel is black or white; white where no layer draws.
-    const int Black = CountOf(Saved, qRgb(0, 0, 0));
-    QCOMPARE(Black + CountOf(Saved, qRgb(255, 255, 255)), Saved.width() * Saved.height());
-    QCOMPARE(Black > 0, Original || Transformed);
+    const int BlackCount = CountOf(Saved, qRgb(0, 0, 0));
+    QCOMPARE(BlackCount + CountOf(Saved, qRgb(255, 255, 255)), Saved.width() * Saved.height());
+    QCOMPARE(BlackCount > 0, Original || Transformed);
     // A document places the picture at the size it has on the screen.
     QCOMPARE(Saved.dotsPerMeterX(), qRound(96 / 0.0254 * Ratio));
     // Nothing but the picture is left in the folder.
