@@ -17,25 +17,7 @@ constexpr auto KHelp = QLatin1StringView("help");
 constexpr auto KHelpAll = QLatin1StringView("help-all");
 constexpr auto KVersion = QLatin1StringView("version");
 
-void AddRenderOptions(QCommandLineParser& AParser);
-
-// Both calls build the same parser, so that the answer before the start is the answer after it.
-void SetUp(QCommandLineParser& AParser)
-{
-    AParser.setApplicationDescription(QStringLiteral(
-        "Shows the moiré of a random dot pattern laid over a rotated and shifted copy of "
-        "itself.\nWithout options it opens its window; --help-all lists Qt's own options too.\n"
-        "With --render it needs no display: it writes the picture that the window's commands "
-        "give, applied to a fresh start in the order given, and ends."));
-    // A word after one dash is one option, as Qt's own are (-platform, -style), so that a wrong
-    // one is named as typed rather than letter by letter.
-    AParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    AParser.addHelpOption();
-    AParser.addVersionOption();
-    AddRenderOptions(AParser);
-}
-
-// Listed for the usage; RunRender reads them, in their order.
+// Listed for the usage; the render reads them, in the order given.
 void AddRenderOptions(QCommandLineParser& AParser)
 {
     AParser.addOptions({
@@ -61,6 +43,25 @@ void AddRenderOptions(QCommandLineParser& AParser)
     });
 }
 
+} // namespace
+
+void SetUpCommandLine(QCommandLineParser& AParser)
+{
+    AParser.setApplicationDescription(QStringLiteral(
+        "Shows the moiré of a random dot pattern laid over a rotated and shifted copy of "
+        "itself.\nWithout options it opens its window; --help-all lists Qt's own options too.\n"
+        "With --render it needs no display: it writes the picture that the window's commands "
+        "give, applied to a fresh start in the order given, and ends."));
+    // A word after one dash is one option, as Qt's own are (-platform, -style), so that a wrong
+    // one is named as typed rather than letter by letter.
+    AParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    AParser.addHelpOption();
+    AParser.addVersionOption();
+    AddRenderOptions(AParser);
+}
+
+namespace {
+
 QString ErrorText(const QCommandLineParser& AParser, const QString& AError)
 {
     return QCoreApplication::applicationName() + QStringLiteral(": ") + AError + QLatin1Char('\n')
@@ -76,7 +77,7 @@ void PrintError(const QCommandLineParser& AParser, const QString& AError)
 QString ErrorOf(const QStringList& AArguments)
 {
     QCommandLineParser Parser;
-    SetUp(Parser);
+    SetUpCommandLine(Parser);
     if (!Parser.parse(AArguments))
         return ErrorText(Parser, Parser.errorText());
     if (Parser.isSet(KHelp) || Parser.isSet(KHelpAll) || Parser.isSet(KVersion))
@@ -163,7 +164,7 @@ void HoldMessage(QtMsgType AType, const QMessageLogContext&, const QString& ATex
 void PrintUsageError(const QString& AError)
 {
     QCommandLineParser Parser;
-    SetUp(Parser);
+    SetUpCommandLine(Parser);
     PrintError(Parser, AError);
 }
 
@@ -192,7 +193,7 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
         Arguments.append(QString::fromLocal8Bit(AArgv[I]));
     Arguments = WithoutQtOptions(Arguments);
     QCommandLineParser Parser;
-    SetUp(Parser);
+    SetUpCommandLine(Parser);
     const bool Parsed = Parser.parse(Arguments);
     // --help-all lists Qt's own options, which only the full application object has.
     const bool Answered
@@ -211,7 +212,7 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
 std::optional<int> ProcessCommandLine(const QStringList& AArguments)
 {
     QCommandLineParser Parser;
-    SetUp(Parser);
+    SetUpCommandLine(Parser);
     if (!Parser.parse(AArguments)) {
         PrintError(Parser, Parser.errorText());
         return 1;
