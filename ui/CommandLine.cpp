@@ -13,9 +13,9 @@ namespace quorlane {
 
 namespace {
 
-constexpr auto KHelp = QLatin1StringView("help");
-constexpr auto KHelpAll = QLatin1StringView("help-all");
-constexpr auto KVersion = QLatin1StringView("version");
+constexpr auto HelpOption = QLatin1StringView("help");
+constexpr auto HelpAllOption = QLatin1StringView("help-all");
+constexpr auto VersionOption = QLatin1StringView("version");
 
 // Listed for the usage; the render reads them, in the order given.
 void AddRenderOptions(QCommandLineParser& AParser)
@@ -80,7 +80,7 @@ QString ErrorOf(const QStringList& AArguments)
     SetUpCommandLine(Parser);
     if (!Parser.parse(AArguments))
         return ErrorText(Parser, Parser.errorText());
-    if (Parser.isSet(KHelp) || Parser.isSet(KHelpAll) || Parser.isSet(KVersion))
+    if (Parser.isSet(HelpOption) || Parser.isSet(HelpAllOption) || Parser.isSet(VersionOption))
         return {};
     if (const QStringList Extra = Parser.positionalArguments(); !Extra.isEmpty())
         return ErrorText(Parser, QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()));
@@ -196,8 +196,8 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
     SetUpCommandLine(Parser);
     const bool Parsed = Parser.parse(Arguments);
     // --help-all lists Qt's own options, which only the full application object has.
-    const bool Answered
-        = Parsed && !Parser.isSet(KHelpAll) && (Parser.isSet(KHelp) || Parser.isSet(KVersion));
+    const bool Answered = Parsed && !Parser.isSet(HelpAllOption)
+        && (Parser.isSet(HelpOption) || Parser.isSet(VersionOption));
     if (Parsed && !Answered && Parser.positionalArguments().isEmpty())
         return std::nullopt;
     // The usage line names the program as it was started, which only an application object knows;
@@ -217,7 +217,7 @@ std::optional<int> ProcessCommandLine(const QStringList& AArguments)
         PrintError(Parser, Parser.errorText());
         return 1;
     }
-    if (Parser.isSet(KHelp) || Parser.isSet(KHelpAll) || Parser.isSet(KVersion)) {
+    if (Parser.isSet(HelpOption) || Parser.isSet(HelpAllOption) || Parser.isSet(VersionOption)) {
         // Qt's own answers, in its standard form; process() prints one and ends the program.
         Parser.process(AArguments);
         return 0;
