@@ -68,22 +68,17 @@ QString ErrorText(const QCommandLineParser& AParser, const QString& AError)
         + AParser.helpText();
 }
 
-void PrintError(const QCommandLineParser& AParser, const QString& AError)
+// The error and the usage that a command line gets, read by AParser (AParsed: whether it could be
+// parsed), or nothing when it is right.
+QString ErrorOf(const QCommandLineParser& AParser, bool AParsed)
 {
-    std::fputs(qPrintable(ErrorText(AParser, AError)), stderr);
-}
-
-// The error and usage that ProcessCommandLine would print for AArguments, or nothing.
-QString ErrorOf(const QStringList& AArguments)
-{
-    QCommandLineParser Parser;
-    SetUpCommandLine(Parser);
-    if (!Parser.parse(AArguments))
-        return ErrorText(Parser, Parser.errorText());
-    if (Parser.isSet(HelpOption) || Parser.isSet(HelpAllOption) || Parser.isSet(VersionOption))
+    if (!AParsed)
+        return ErrorText(AParser, AParser.errorText());
+    if (AParser.isSet(HelpOption) || AParser.isSet(HelpAllOption) || AParser.isSet(VersionOption))
         return {};
-    if (const QStringList Extra = Parser.positionalArguments(); !Extra.isEmpty())
-        return ErrorText(Parser, QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()));
+    // The program opens no files, so an argument is a mistake, not something to ignore.
+    if (const QStringList Extra = AParser.positionalArguments(); !Extra.isEmpty())
+        return ErrorText(AParser, QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()));
     return {};
 }
 
@@ -165,7 +160,7 @@ void PrintUsageError(const QString& AError)
 {
     QCommandLineParser Parser;
     SetUpCommandLine(Parser);
-    PrintError(Parser, AError);
+    std::fputs(qPrintable(ErrorText(Parser, AError)), stderr);
 }
 
 TStartWatch::TStartWatch()
@@ -205,7 +200,7 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
     QCoreApplication Core(AArgc, AArgv);
     if (Answered)
         return ProcessCommandLine(Arguments);
-    StartFailureText = ErrorOf(Arguments);
+    StartFailureText = ErrorOf(Parser, Parsed);
     return std::nullopt;
 }
 
@@ -213,19 +208,15 @@ std::optional<int> ProcessCommandLine(const QStringList& AArguments)
 {
     QCommandLineParser Parser;
     SetUpCommandLine(Parser);
-    if (!Parser.parse(AArguments)) {
-        PrintError(Parser, Parser.errorText());
+    const bool Parsed = Parser.parse(AArguments);
+    if (const QString Error = ErrorOf(Parser, Parsed); !Error.isEmpty()) {
+        std::fputs(qPrintable(Error), stderr);
         return 1;
     }
     if (Parser.isSet(HelpOption) || Parser.isSet(HelpAllOption) || Parser.isSet(VersionOption)) {
         // Qt's own answers, in its standard form; process() prints one and ends the program.
         Parser.process(AArguments);
         return 0;
-    }
-    // The program opens no files, so an argument is a mistake, not something to ignore.
-    if (const QStringList Extra = Parser.positionalArguments(); !Extra.isEmpty()) {
-        PrintError(Parser, QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()));
-        return 1;
     }
     return std::nullopt;
 }
