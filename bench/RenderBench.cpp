@@ -4,7 +4,8 @@
 //    sequence;
 //  - BM_RenderDraw: a white picture and both layers painted on it, the 10^6 points in place;
 //  - BM_RenderEncode: that picture encoded as PNG in memory, as standard output gets it;
-//  - BM_RenderSave: that picture saved as a file (encoding, writing, replacing the target);
+//  - BM_RenderSave: that picture saved as a file (encoding, writing, syncing, replacing the
+//    target);
 //  - BM_RenderCommand: the whole command, the built program run as a child process, from its start
 //    to its end.
 // No application object, as the command has none.

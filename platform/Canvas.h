@@ -16,8 +16,8 @@ namespace quorlane {
 
 // 0xRRGGBB.
 using TColor = std::uint32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor Black = 0x000000;
+constexpr TColor White = 0xFFFFFF;
 
 enum class TBrushStyle { Solid, Clear };
 
@@ -52,8 +52,8 @@ public:
 
 private:
     std::int32_t FPenWidth = 1;
-    TColor FPenColor = clBlack;
-    TColor FBrushColor = clWhite;
+    TColor FPenColor = Black;
+    TColor FBrushColor = White;
     TBrushStyle FBrushStyle = TBrushStyle::Solid;
     TPoint FPenPos;
 };

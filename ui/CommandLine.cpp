@@ -13,29 +13,11 @@ namespace quorlane {
 
 namespace {
 
-constexpr auto KHelp = QLatin1StringView("help");
-constexpr auto KHelpAll = QLatin1StringView("help-all");
-constexpr auto KVersion = QLatin1StringView("version");
+constexpr auto HelpOption = QLatin1StringView("help");
+constexpr auto HelpAllOption = QLatin1StringView("help-all");
+constexpr auto VersionOption = QLatin1StringView("version");
 
-void AddRenderOptions(QCommandLineParser& AParser);
-
-// Both calls build the same parser, so that the answer before the start is the answer after it.
-void SetUp(QCommandLineParser& AParser)
-{
-    AParser.setApplicationDescription(QStringLiteral(
-        "Shows the moiré of a random dot pattern laid over a rotated and shifted copy of "
-        "itself.\nWithout options it opens its window; --help-all lists Qt's own options too.\n"
-        "With --render it needs no display: it writes the picture that the window's commands "
-        "give, applied to a fresh start in the order given, and ends."));
-    // A word after one dash is one option, as Qt's own are (-platform, -style), so that a wrong
-    // one is named as typed rather than letter by letter.
-    AParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    AParser.addHelpOption();
-    AParser.addVersionOption();
-    AddRenderOptions(AParser);
-}
-
-// Listed for the usage; RunRender reads them, in their order.
+// Listed for the usage; the render reads them, in the order given.
 void AddRenderOptions(QCommandLineParser& AParser)
 {
     AParser.addOptions({
@@ -61,28 +43,42 @@ void AddRenderOptions(QCommandLineParser& AParser)
     });
 }
 
+} // namespace
+
+void SetUpCommandLine(QCommandLineParser& AParser)
+{
+    AParser.setApplicationDescription(QStringLiteral(
+        "Shows the moiré of a random dot pattern laid over a rotated and shifted copy of "
+        "itself.\nWithout options it opens its window; --help-all lists Qt's own options too.\n"
+        "With --render it needs no display: it writes the picture that the window's commands "
+        "give, applied to a fresh start in the order given, and ends."));
+    // A word after one dash is one option, as Qt's own are (-platform, -style), so that a wrong
+    // one is named as typed rather than letter by letter.
+    AParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    AParser.addHelpOption();
+    AParser.addVersionOption();
+    AddRenderOptions(AParser);
+}
+
+namespace {
+
 QString ErrorText(const QCommandLineParser& AParser, const QString& AError)
 {
     return QCoreApplication::applicationName() + QStringLiteral(": ") + AError + QLatin1Char('\n')
         + AParser.helpText();
 }
 
-void PrintError(const QCommandLineParser& AParser, const QString& AError)
+// The error and the usage that a command line gets, read by AParser (AParsed: whether it could be
+// parsed), or nothing when it is right.
+QString ErrorOf(const QCommandLineParser& AParser, bool AParsed)
 {
-    std::fputs(qPrintable(ErrorText(AParser, AError)), stderr);
-}
-
-// The error and usage that ProcessCommandLine would print for AArguments, or nothing.
-QString ErrorOf(const QStringList& AArguments)
-{
-    QCommandLineParser Parser;
-    SetUp(Parser);
-    if (!Parser.parse(AArguments))
-        return ErrorText(Parser, Parser.errorText());
-    if (Parser.isSet(KHelp) || Parser.isSet(KHelpAll) || Parser.isSet(KVersion))
+    if (!AParsed)
+        return ErrorText(AParser, AParser.errorText());
+    if (AParser.isSet(HelpOption) || AParser.isSet(HelpAllOption) || AParser.isSet(VersionOption))
         return {};
-    if (const QStringList Extra = Parser.positionalArguments(); !Extra.isEmpty())
-        return ErrorText(Parser, QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()));
+    // The program opens no files, so an argument is a mistake, not something to ignore.
+    if (const QStringList Extra = AParser.positionalArguments(); !Extra.isEmpty())
+        return ErrorText(AParser, QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()));
     return {};
 }
 
@@ -163,8 +159,8 @@ void HoldMessage(QtMsgType AType, const QMessageLogContext&, const QString& ATex
 void PrintUsageError(const QString& AError)
 {
     QCommandLineParser Parser;
-    SetUp(Parser);
-    PrintError(Parser, AError);
+    SetUpCommandLine(Parser);
+    std::fputs(qPrintable(ErrorText(Parser, AError)), stderr);
 }
 
 TStartWatch::TStartWatch()
@@ -192,11 +188,11 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
         Arguments.append(QString::fromLocal8Bit(AArgv[I]));
     Arguments = WithoutQtOptions(Arguments);
     QCommandLineParser Parser;
-    SetUp(Parser);
+    SetUpCommandLine(Parser);
     const bool Parsed = Parser.parse(Arguments);
     // --help-all lists Qt's own options, which only the full application object has.
-    const bool Answered
-        = Parsed && !Parser.isSet(KHelpAll) && (Parser.isSet(KHelp) || Parser.isSet(KVersion));
+    const bool Answered = Parsed && !Parser.isSet(HelpAllOption)
+        && (Parser.isSet(HelpOption) || Parser.isSet(VersionOption));
     if (Parsed && !Answered && Parser.positionalArguments().isEmpty())
         return std::nullopt;
     // The usage line names the program as it was started, which only an application object knows;
@@ -204,27 +200,23 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
     QCoreApplication Core(AArgc, AArgv);
     if (Answered)
         return ProcessCommandLine(Arguments);
-    StartFailureText = ErrorOf(Arguments);
+    StartFailureText = ErrorOf(Parser, Parsed);
     return std::nullopt;
 }
 
 std::optional<int> ProcessCommandLine(const QStringList& AArguments)
 {
     QCommandLineParser Parser;
-    SetUp(Parser);
-    if (!Parser.parse(AArguments)) {
-        PrintError(Parser, Parser.errorText());
+    SetUpCommandLine(Parser);
+    const bool Parsed = Parser.parse(AArguments);
+    if (const QString Error = ErrorOf(Parser, Parsed); !Error.isEmpty()) {
+        std::fputs(qPrintable(Error), stderr);
         return 1;
     }
-    if (Parser.isSet(KHelp) || Parser.isSet(KHelpAll) || Parser.isSet(KVersion)) {
+    if (Parser.isSet(HelpOption) || Parser.isSet(HelpAllOption) || Parser.isSet(VersionOption)) {
         // Qt's own answers, in its standard form; process() prints one and ends the program.
         Parser.process(AArguments);
         return 0;
-    }
-    // The program opens no files, so an argument is a mistake, not something to ignore.
-    if (const QStringList Extra = Parser.positionalArguments(); !Extra.isEmpty()) {
-        PrintError(Parser, QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()));
-        return 1;
     }
     return std::nullopt;
 }

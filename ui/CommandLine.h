@@ -10,9 +10,16 @@
 
 #include <QStringList>
 
+class QCommandLineParser;
+
 #include <optional>
 
 namespace quorlane {
+
+// Sets AParser up for the program's command line: its description, its options and how it reads
+// them. Every reading of the command line builds its parser with it, so that the answer before the
+// start, the answer after it and the picture made without the window read the same options.
+void SetUpCommandLine(QCommandLineParser& AParser);
 
 // Answers a command line of nothing but the help or the version (beside Qt's standard options)
 // before the application object exists, so that neither needs a display. Returns the exit status

@@ -64,8 +64,8 @@ private:
 void SetDrawingDefaults(TCanvas& ACanvas)
 {
     ACanvas.SetBrushStyle(TBrushStyle::Solid);
-    ACanvas.SetBrushColor(clBlack);
-    ACanvas.SetPenColor(clBlack);
+    ACanvas.SetBrushColor(Black);
+    ACanvas.SetPenColor(Black);
     ACanvas.SetPenWidth(1);
 }
 
@@ -138,9 +138,9 @@ TForm1::TForm1(QWidget* AParent)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorlane.Quorlane"));
     move(203, 110);
     FUi->Panel2->setAutoFillBackground(false);
-    QPalette White = FUi->Panel2->palette();
-    White.setColor(QPalette::Window, Qt::white);
-    FUi->Panel2->setPalette(White);
+    QPalette Background = FUi->Panel2->palette();
+    Background.setColor(QPalette::Window, Qt::white);
+    FUi->Panel2->setPalette(Background);
     FUi->Panel2->SetClientAligned(FUi->PaintBox1);
     FUi->Panel2->SetClientAligned(FUi->PaintBox2);
     Form1 = this;

@@ -9,6 +9,7 @@
 #include "QtCanvas.h"
 
 #include <QBuffer>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QLocale>
@@ -22,71 +23,29 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <set>
 #include <unistd.h>
 
 namespace quorlane {
 
 namespace {
 
-constexpr auto KRender = QLatin1StringView("render");
-constexpr auto KSize = QLatin1StringView("size");
-constexpr auto KClear = QLatin1StringView("clear");
-constexpr auto KAdd = QLatin1StringView("add");
-constexpr auto KAngle = QLatin1StringView("angle");
-constexpr auto KShift = QLatin1StringView("shift");
-constexpr auto KHide = QLatin1StringView("hide");
-constexpr auto KStats = QLatin1StringView("stats");
+constexpr auto RenderOption = QLatin1StringView("render");
+constexpr auto SizeOption = QLatin1StringView("size");
+constexpr auto ClearOption = QLatin1StringView("clear");
+constexpr auto AddOption = QLatin1StringView("add");
+constexpr auto AngleOption = QLatin1StringView("angle");
+constexpr auto ShiftOption = QLatin1StringView("shift");
+constexpr auto HideOption = QLatin1StringView("hide");
+constexpr auto StatsOption = QLatin1StringView("stats");
+constexpr auto HelpAllOption = QLatin1StringView("help-all");
 
-const QString KStandardOutput = QStringLiteral("-");
+constexpr QLatin1StringView RenderOptions[] = { RenderOption, SizeOption, ClearOption, AddOption,
+    AngleOption, ShiftOption, HideOption, StatsOption };
+
+const QString StandardOutputName = QStringLiteral("-");
 
 // The largest width or height a window can have.
 constexpr int MaxAreaSide = 16777215;
-
-struct TOption {
-    QLatin1StringView Name;
-    bool TakesValue;
-    bool Repeatable;
-};
-
-constexpr TOption KOptions[] = {
-    { KRender, true, false },
-    { KSize, true, false },
-    { KClear, false, true },
-    { KAdd, true, true },
-    { KAngle, true, false },
-    { KShift, true, false },
-    { KHide, true, false },
-    { KStats, false, false },
-};
-
-// An argument written as an option: its name (without dashes and value) and the value after "=".
-struct TWritten {
-    QString Name;
-    std::optional<QString> Value;
-};
-
-// "--name", "-name", "--name=value" and "-name=value", as the window's command line takes options.
-std::optional<TWritten> AsOption(const QString& AArgument)
-{
-    if (AArgument.size() < 2 || AArgument.front() != QLatin1Char('-') || AArgument == u"--")
-        return std::nullopt;
-    QString Name = AArgument.mid(AArgument.startsWith(u"--") ? 2 : 1);
-    std::optional<QString> Value;
-    if (const qsizetype Equals = Name.indexOf(QLatin1Char('=')); Equals >= 0) {
-        Value = Name.mid(Equals + 1);
-        Name.truncate(Equals);
-    }
-    return TWritten { Name, Value };
-}
-
-const TOption* FindOption(const QString& AName)
-{
-    for (const TOption& Option : KOptions)
-        if (AName == Option.Name)
-            return &Option;
-    return nullptr;
-}
 
 [[noreturn]] void RaiseBadValue(QLatin1StringView AOption, const QString& AReason)
 {
@@ -112,7 +71,7 @@ void ParseSize(const QString& AText, TRenderJob& AJob)
     const std::optional<int> Width = Sides.size() == 2 ? ParseSide(Sides[0]) : std::nullopt;
     const std::optional<int> Height = Sides.size() == 2 ? ParseSide(Sides[1]) : std::nullopt;
     if (!Width || !Height)
-        RaiseBadValue(KSize,
+        RaiseBadValue(SizeOption,
             QStringLiteral("'%1' is not a width and a height in pixels, such as 500x500, each "
                            "from 0 to %2")
                 .arg(AText)
@@ -136,10 +95,10 @@ void ParseShift(const QString& AText, TRenderJob& AJob)
 {
     const qsizetype Comma = AText.indexOf(QLatin1Char(','));
     if (Comma < 0)
-        RaiseBadValue(
-            KShift, QStringLiteral("'%1' is not two shifts in pixels, such as 10,-20").arg(AText));
-    AJob.XShift = ParsePosition(KShift, AText.left(Comma), MinShift, MaxShift);
-    AJob.YShift = ParsePosition(KShift, AText.mid(Comma + 1), MinShift, MaxShift);
+        RaiseBadValue(ShiftOption,
+            QStringLiteral("'%1' is not two shifts in pixels, such as 10,-20").arg(AText));
+    AJob.XShift = ParsePosition(ShiftOption, AText.left(Comma), MinShift, MaxShift);
+    AJob.YShift = ParsePosition(ShiftOption, AText.mid(Comma + 1), MinShift, MaxShift);
 }
 
 void ParseHide(const QString& AText, TRenderJob& AJob)
@@ -150,7 +109,7 @@ void ParseHide(const QString& AText, TRenderJob& AJob)
         AJob.ShowTransformed = false;
     else
         RaiseBadValue(
-            KHide, QStringLiteral("'%1' is not a layer: original or transformed").arg(AText));
+            HideOption, QStringLiteral("'%1' is not a layer: original or transformed").arg(AText));
 }
 
 // Writes all of AData to the file descriptor AFile, or raises with the system's reason.
@@ -193,75 +152,59 @@ void PrintError(const QString& AMessage)
 
 bool AsksForRender(int AArgc, char** AArgv)
 {
-    bool Render = false;
-    for (int I = 1; I < AArgc; ++I) {
-        const std::optional<TWritten> Written = AsOption(QString::fromLocal8Bit(AArgv[I]));
-        if (!Written)
-            continue;
-        if (Written->Name == u"help-all")
-            return false;
-        if (FindOption(Written->Name) != nullptr)
-            Render = true;
-    }
-    return Render;
+    QStringList Arguments;
+    for (int I = 0; I < AArgc; ++I)
+        Arguments.append(QString::fromLocal8Bit(AArgv[I]));
+    QCommandLineParser Parser;
+    SetUpCommandLine(Parser);
+    // A wrong command line with one of the render's options is the render's to refuse; the parser
+    // finds every option it knows all the same.
+    static_cast<void>(Parser.parse(Arguments));
+    if (Parser.isSet(HelpAllOption))
+        return false;
+    const QStringList Found = Parser.optionNames();
+    return std::any_of(std::begin(RenderOptions), std::end(RenderOptions),
+        [&Found](QLatin1StringView AName) { return Found.contains(AName); });
 }
 
 TRenderJob ParseRenderCommandLine(const QStringList& AArguments)
 {
-    TRenderJob Job;
-    std::set<QString> Given;
-    // Read first, checked after: a usage error is told before a bad value.
-    std::vector<std::pair<const TOption*, QString>> Values;
-    for (qsizetype I = 1; I < AArguments.size(); ++I) {
-        const QString& Argument = AArguments[I];
-        const std::optional<TWritten> Written = AsOption(Argument);
-        if (!Written)
+    QCommandLineParser Parser;
+    SetUpCommandLine(Parser);
+    // Every usage error is told before a bad value.
+    if (!Parser.parse(AArguments))
+        throw TUsageError(Parser.errorText().toStdString());
+    if (const QStringList Extra = Parser.positionalArguments(); !Extra.isEmpty())
+        throw TUsageError(
+            QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()).toStdString());
+    const QStringList Found = Parser.optionNames();
+    for (const QString& Name : Found)
+        if (Name != ClearOption && Name != AddOption && Found.count(Name) > 1)
             throw TUsageError(
-                QStringLiteral("Unexpected argument '%1'.").arg(Argument).toStdString());
-        const TOption* Option = FindOption(Written->Name);
-        if (Option == nullptr)
-            throw TUsageError(
-                QStringLiteral("Unknown option '%1'.").arg(Written->Name).toStdString());
-        if (!Option->Repeatable && !Given.insert(Written->Name).second)
-            throw TUsageError(QStringLiteral("Option '--%1' is given more than once.")
-                                  .arg(Written->Name)
-                                  .toStdString());
-        QString Value;
-        if (!Option->TakesValue) {
-            if (Written->Value)
-                throw TUsageError(QStringLiteral("Unexpected value after '--%1'.")
-                                      .arg(Written->Name)
-                                      .toStdString());
-        } else if (Written->Value) {
-            Value = *Written->Value;
-        } else if (I + 1 < AArguments.size()) {
-            Value = AArguments[++I];
-        } else {
-            throw TUsageError(
-                QStringLiteral("Missing value after '--%1'.").arg(Written->Name).toStdString());
-        }
-        Values.emplace_back(Option, Value);
-    }
-    if (!Given.contains(KRender))
+                QStringLiteral("Option '--%1' is given more than once.").arg(Name).toStdString());
+    if (!Parser.isSet(RenderOption))
         throw TUsageError("The option '--render FILE' is missing.");
 
-    for (const auto& [Option, Value] : Values) {
-        const QLatin1StringView Name = Option->Name;
-        if (Name == KRender)
-            Job.FileName = Value;
-        else if (Name == KSize)
-            ParseSize(Value, Job);
-        else if (Name == KClear)
+    TRenderJob Job;
+    const QStringList Counts = Parser.values(AddOption);
+    qsizetype NextCount = 0;
+    // In the order given, so that the first bad value is the one told.
+    for (const QString& Name : Found) {
+        if (Name == RenderOption)
+            Job.FileName = Parser.value(RenderOption);
+        else if (Name == SizeOption)
+            ParseSize(Parser.value(SizeOption), Job);
+        else if (Name == ClearOption)
             Job.Steps.push_back({ true, {} });
-        else if (Name == KAdd)
-            Job.Steps.push_back({ false, Value.toStdString() });
-        else if (Name == KAngle)
-            Job.Angle = ParsePosition(KAngle, Value, MinAngle, MaxAngle);
-        else if (Name == KShift)
-            ParseShift(Value, Job);
-        else if (Name == KHide)
-            ParseHide(Value, Job);
-        else if (Name == KStats)
+        else if (Name == AddOption)
+            Job.Steps.push_back({ false, Counts.at(NextCount++).toStdString() });
+        else if (Name == AngleOption)
+            Job.Angle = ParsePosition(AngleOption, Parser.value(AngleOption), MinAngle, MaxAngle);
+        else if (Name == ShiftOption)
+            ParseShift(Parser.value(ShiftOption), Job);
+        else if (Name == HideOption)
+            ParseHide(Parser.value(HideOption), Job);
+        else if (Name == StatsOption)
             Job.PrintStatistics = true;
     }
     return Job;
@@ -318,7 +261,7 @@ int RunRender(int& AArgc, char** AArgv)
     }
     try {
         const QImage Image = RenderPicture(Job);
-        const bool ToStandardOutput = Job.FileName == KStandardOutput;
+        const bool ToStandardOutput = Job.FileName == StandardOutputName;
         if (ToStandardOutput) {
             WritePictureToStandardOutput(Image);
         } else {

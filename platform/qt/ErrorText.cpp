@@ -8,7 +8,7 @@ namespace quorlane {
 
 namespace {
 
-constexpr char16_t KReplacement = 0xFFFD;
+constexpr char16_t ReplacementCharacter = 0xFFFD;
 
 // The characters that change the direction of the text after them: LRE, RLE, PDF, LRO, RLO,
 // LRI, RLI, FSI, PDI, and the marks LRM, RLM and ALM.
@@ -27,7 +27,7 @@ constexpr char16_t KReplacement = 0xFFFD;
     if (Code == 0x7F)
         return QChar(char16_t(0x2421));
     if (IsBidiControl(Code))
-        return QChar(KReplacement);
+        return QChar(ReplacementCharacter);
     return AChar;
 }
 

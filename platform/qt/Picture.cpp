@@ -35,6 +35,16 @@ constexpr std::array PictureFormats { TPictureFormat { "png", "png" },
     TPictureFormat { "jpg", "jpeg" }, TPictureFormat { "jpeg", "jpeg" },
     TPictureFormat { "bmp", "bmp" } };
 
+// The file dialog's choices, PNG first, each with the suffix that a name typed without one gets.
+struct TDialogFormat {
+    const char* Filter;
+    const char* Suffix;
+};
+
+constexpr std::array DialogFormats { TDialogFormat { "PNG images (*.png)", "png" },
+    TDialogFormat { "JPEG images (*.jpg *.jpeg)", "jpg" },
+    TDialogFormat { "BMP images (*.bmp)", "bmp" } };
+
 [[noreturn]] void RaiseCannotSave(const QString& AFileName, const QString& AReason)
 {
     throw TError(QStringLiteral("Cannot save the picture to '%1': %2")
@@ -247,18 +257,18 @@ QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QStrin
     if (Folder.isEmpty() || !QDir(Folder).exists())
         Folder = QDir::homePath();
     QFileDialog Dialog(AParent, ATitle, Folder);
-    const QStringList Filters { QStringLiteral("PNG images (*.png)"),
-        QStringLiteral("JPEG images (*.jpg *.jpeg)"), QStringLiteral("BMP images (*.bmp)") };
+    QStringList Filters;
+    for (const TDialogFormat& Format : DialogFormats)
+        Filters << QLatin1String(Format.Filter);
     Dialog.setNameFilters(Filters);
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
-    Dialog.setDefaultSuffix(QStringLiteral("png"));
+    Dialog.setDefaultSuffix(QLatin1String(DialogFormats.front().Suffix));
     // The suffix a name without one gets follows the chosen format.
-    QObject::connect(&Dialog, &QFileDialog::filterSelected, &Dialog,
-        [&Dialog, &Filters](const QString& AFilter) {
-            static constexpr std::array Suffixes { "png", "jpg", "bmp" };
-            const auto Index = Filters.indexOf(AFilter);
-            if (Index >= 0)
-                Dialog.setDefaultSuffix(QLatin1String(Suffixes.at(Index)));
+    QObject::connect(
+        &Dialog, &QFileDialog::filterSelected, &Dialog, [&Dialog](const QString& AFilter) {
+            for (const TDialogFormat& Format : DialogFormats)
+                if (AFilter == QLatin1String(Format.Filter))
+                    Dialog.setDefaultSuffix(QLatin1String(Format.Suffix));
         });
     Dialog.selectFile(QDir(Folder).filePath(AProposedName));
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "OrderMirror.h"
 #include "Random.h"
+#include "VisitedPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +19,13 @@
 namespace quorlane {
 namespace {
 
-// Visit takes a plain procedure, so the points it yields are gathered here.
-std::vector<TVector> Visited;
-void Collect(const TVector& AVector)
-{
-    Visited.push_back(AVector);
-}
-
-std::vector<TVector> InOrder(const TPointSet& ASet)
-{
-    Visited.clear();
-    ASet.Visit(Collect);
-    return Visited;
-}
-
 TEST(PointSet, AnEmptySetHasNoPointsNoHeightAndZeroAverage)
 {
     const TPointSet Set;
     EXPECT_EQ(Set.Count(), 0);
     EXPECT_EQ(TreeHeight(&Set), 0);
     EXPECT_EQ(AverageRootDistance(&Set), 0.0);
-    EXPECT_TRUE(InOrder(Set).empty());
+    EXPECT_TRUE(testing::VisitedPoints(Set).empty());
 }
 
 TEST(PointSet, TheThreeSeedsFormARightLeftChain)
@@ -50,7 +37,8 @@ TEST(PointSet, TheThreeSeedsFormARightLeftChain)
     EXPECT_EQ(Set.Count(), 3);
     EXPECT_EQ(TreeHeight(&Set), 3);
     EXPECT_EQ(AverageRootDistance(&Set), 1.0);
-    EXPECT_EQ(InOrder(Set), (std::vector<TVector> { { 250, 250 }, { 250, 300 }, { 300, 250 } }));
+    EXPECT_EQ(testing::VisitedPoints(Set),
+        (std::vector<TVector> { { 250, 250 }, { 250, 300 }, { 300, 250 } }));
 }
 
 TEST(PointSet, ADuplicateChangesNothing)
@@ -62,7 +50,7 @@ TEST(PointSet, ADuplicateChangesNothing)
     Set.Add({ 2, 1 });
     EXPECT_EQ(Set.Count(), 3);
     EXPECT_EQ(TreeHeight(&Set), 2);
-    EXPECT_EQ(InOrder(Set), (std::vector<TVector> { { 1, 1 }, { 2, 1 }, { 3, 1 } }));
+    EXPECT_EQ(testing::VisitedPoints(Set), (std::vector<TVector> { { 1, 1 }, { 2, 1 }, { 3, 1 } }));
 }
 
 struct TShapeCase {
@@ -86,7 +74,7 @@ TEST_P(TreeShapeTest, HeightAndAverageFollowTheOrderOfArrival)
         Set.Add({ X, 0 });
     EXPECT_EQ(TreeHeight(&Set), GetParam().Height);
     EXPECT_DOUBLE_EQ(AverageRootDistance(&Set), GetParam().Average);
-    const auto Points = InOrder(Set);
+    const auto Points = testing::VisitedPoints(Set);
     ASSERT_EQ(static_cast<std::int32_t>(Points.size()), Set.Count());
     for (std::size_t I = 1; I < Points.size(); ++I)
         EXPECT_EQ(TVector::Compare(Points[I - 1], Points[I]), -1);
@@ -109,7 +97,7 @@ TEST(PointSet, ClearThenAddBehavesLikeANewSet)
     Set.Clear();
     EXPECT_EQ(Set.Count(), 0);
     EXPECT_EQ(TreeHeight(&Set), 0);
-    EXPECT_TRUE(InOrder(Set).empty());
+    EXPECT_TRUE(testing::VisitedPoints(Set).empty());
     Set.Add({ 250, 250 });
     Set.Add({ 300, 250 });
     Set.Add({ 250, 300 });
@@ -212,7 +200,7 @@ TEST(PointSet, RearrangingItsNodesForSpeedChangesNothingItReports)
         ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Mirror.Size()));
         ASSERT_EQ(TreeHeight(&Set), Mirror.Height());
         ASSERT_EQ(AverageRootDistance(&Set), Mirror.Average());
-        const auto Order = InOrder(Set);
+        const auto Order = testing::VisitedPoints(Set);
         ASSERT_TRUE(std::equal(Order.begin(), Order.end(), Mirror.Points().begin(),
             Mirror.Points().end(), [](const TVector& A, const auto& B) {
                 return A.X() == B.first.first && A.Y() == B.first.second;
@@ -236,7 +224,7 @@ TEST_P(DeepChainTest, EveryOperationWorksOnAMillionLevels)
         EXPECT_EQ(Set.Count(), N);
         EXPECT_EQ(TreeHeight(&Set), N);
         EXPECT_THROW((void)AverageRootDistance(&Set), TIntOverflowError);
-        const auto Points = InOrder(Set);
+        const auto Points = testing::VisitedPoints(Set);
         ASSERT_EQ(Points.size(), static_cast<std::size_t>(N));
         EXPECT_EQ(Points.front().X(), Ascending ? 0 : 1);
         EXPECT_EQ(Points.back().X(), Ascending ? N - 1 : N);
@@ -246,8 +234,6 @@ TEST_P(DeepChainTest, EveryOperationWorksOnAMillionLevels)
             Set.Add({ 0, static_cast<double>(I) });
         EXPECT_EQ(TreeHeight(&Set), N);
     } // and the destructor releases the second chain
-    Visited.clear();
-    Visited.shrink_to_fit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, DeepChainTest, ::testing::Values(true, false),
@@ -321,7 +307,7 @@ TEST_P(LayoutTest, OrderAndStatisticsStayThoseOfTheTreeThroughEveryLayout)
         } else {
             ASSERT_THROW((void)AverageRootDistance(&Set), TIntOverflowError) << "after " << I;
         }
-        ASSERT_TRUE(SameOrder(Mirror, InOrder(Set))) << "after " << I;
+        ASSERT_TRUE(SameOrder(Mirror, testing::VisitedPoints(Set))) << "after " << I;
     }
 }
 
@@ -382,13 +368,13 @@ TEST_P(LayoutTest, EveryAddDuringALayoutSeesTheWholeTree)
         if (Mirror.DepthSum() <= INT32_MAX) {
             ASSERT_EQ(AverageRootDistance(&Set), Mirror.Average()) << "after " << I;
         }
-        ASSERT_TRUE(SameOrder(Mirror, InOrder(Set))) << "after " << I;
+        ASSERT_TRUE(SameOrder(Mirror, testing::VisitedPoints(Set))) << "after " << I;
     }
     EXPECT_GT(ChecksDuringLayout, 0) << "no layout was caught in progress";
     if (GetParam().Arrival == TArrival::ClearHalfway) {
         EXPECT_TRUE(ClearedDuringLayout);
     }
-    ASSERT_TRUE(SameOrder(Mirror, InOrder(Set)));
+    ASSERT_TRUE(SameOrder(Mirror, testing::VisitedPoints(Set)));
 }
 
 // The budget covers the nodes and whatever their layout needs, so a set holds exactly the points
@@ -422,7 +408,7 @@ TEST(PointSet, ASetAtItsBudgetHoldsExactlyWhatTheBudgetHasRoomFor)
             EXPECT_EQ(AverageRootDistance(&Set), Mirror.Average());
             std::sort(Added.begin(), Added.end(),
                 [](const TVector& A, const TVector& B) { return TVector::Compare(A, B) < 0; });
-            EXPECT_EQ(InOrder(Set), Added);
+            EXPECT_EQ(testing::VisitedPoints(Set), Added);
         }
     }
 }

@@ -65,7 +65,7 @@ TEST_P(DrawTest, MovesThePenAndDrawsTheTwoByTwoDot)
                   Case.Point.X(), Case.Point.Y(), Case.DX, Case.DY, Case.CX, Case.CY, Case.Angle),
         Case.Expected);
     TBitmapCanvas Canvas(700, 700);
-    Canvas.SetBrushColor(clBlack);
+    Canvas.SetBrushColor(Black);
     Case.Point.Draw(Canvas, Case.DX, Case.DY, Case.CX, Case.CY, Case.Angle);
     EXPECT_EQ(Canvas.PenPos(), Case.Expected);
     const auto [X, Y] = Case.Expected;
@@ -95,10 +95,10 @@ TEST(Draw, ThePenWidthIsTheRadius)
     TBitmapCanvas Canvas(20, 20);
     Canvas.SetPenWidth(3);
     TVector(10, 10).Draw(Canvas, 0, 0, 0, 0, 0);
-    EXPECT_EQ(Canvas.Pixel(7, 10), clBlack);
-    EXPECT_EQ(Canvas.Pixel(12, 10), clBlack);
-    EXPECT_EQ(Canvas.Pixel(13, 10), clWhite);
-    EXPECT_EQ(Canvas.Pixel(6, 10), clWhite);
+    EXPECT_EQ(Canvas.Pixel(7, 10), Black);
+    EXPECT_EQ(Canvas.Pixel(12, 10), Black);
+    EXPECT_EQ(Canvas.Pixel(13, 10), White);
+    EXPECT_EQ(Canvas.Pixel(6, 10), White);
 }
 
 TEST(Draw, CarriesTheSumsWithSixtyFourBitSignificand)

@@ -12,7 +12,7 @@ TEST(CanvasEllipse, ATwoByTwoBoxIsASolidBlockOfFourPixels)
 {
     TBitmapCanvas Canvas(8, 8);
     Canvas.SetPenWidth(1);
-    Canvas.SetBrushColor(clBlack);
+    Canvas.SetBrushColor(Black);
     Canvas.Ellipse(2, 3, 4, 5);
     EXPECT_EQ(Canvas.Marked(), (Pixels { "(2, 3)", "(3, 3)", "(2, 4)", "(3, 4)" }));
 }
@@ -34,8 +34,8 @@ TEST(CanvasEllipse, ALargerBoxDrawsARoundDotWithPenOutlineAndBrushInside)
     Canvas.SetBrushColor(0xFF0000);
     Canvas.Ellipse(0, 0, 6, 6);
     // Corners stay outside the circle; the middle is brush, the rim pen.
-    EXPECT_EQ(Canvas.Pixel(0, 0), clWhite);
-    EXPECT_EQ(Canvas.Pixel(5, 5), clWhite);
+    EXPECT_EQ(Canvas.Pixel(0, 0), White);
+    EXPECT_EQ(Canvas.Pixel(5, 5), White);
     EXPECT_EQ(Canvas.Pixel(0, 2), 0x0000FFu);
     EXPECT_EQ(Canvas.Pixel(2, 2), 0xFF0000u);
     EXPECT_EQ(Canvas.Pixel(3, 3), 0xFF0000u);
@@ -43,17 +43,17 @@ TEST(CanvasEllipse, ALargerBoxDrawsARoundDotWithPenOutlineAndBrushInside)
     TBitmapCanvas Hollow(6, 6);
     Hollow.SetBrushStyle(TBrushStyle::Clear);
     Hollow.Ellipse(0, 0, 6, 6);
-    EXPECT_EQ(Hollow.Pixel(2, 2), clWhite);
-    EXPECT_EQ(Hollow.Pixel(0, 2), clBlack);
+    EXPECT_EQ(Hollow.Pixel(2, 2), White);
+    EXPECT_EQ(Hollow.Pixel(0, 2), Black);
 }
 
 TEST(CanvasEllipse, AHugeBoxCostsOnlyItsVisibleRows)
 {
     TBitmapCanvas Canvas(4, 4);
-    Canvas.SetBrushColor(clBlack);
+    Canvas.SetBrushColor(Black);
     Canvas.Ellipse(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
-    EXPECT_EQ(Canvas.Pixel(0, 0), clBlack);
-    EXPECT_EQ(Canvas.Pixel(3, 3), clBlack);
+    EXPECT_EQ(Canvas.Pixel(0, 0), Black);
+    EXPECT_EQ(Canvas.Pixel(3, 3), Black);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace quorlane::testing {
 
 class TBitmapCanvas final : public TCanvas {
 public:
-    TBitmapCanvas(int AWidth, int AHeight, TColor ABackground = clWhite)
+    TBitmapCanvas(int AWidth, int AHeight, TColor ABackground = White)
         : FWidth(AWidth)
         , FHeight(AHeight)
         , FPixels(static_cast<std::size_t>(AWidth) * AHeight, ABackground)
@@ -25,7 +25,7 @@ public:
     [[nodiscard]] int Height() const noexcept { return FHeight; }
 
     // The pixels that are not ABackground, as "(x, y)" texts in row order.
-    [[nodiscard]] std::vector<std::string> Marked(TColor ABackground = clWhite) const
+    [[nodiscard]] std::vector<std::string> Marked(TColor ABackground = White) const
     {
         std::vector<std::string> Result;
         for (int Y = 0; Y < FHeight; ++Y)

@@ -18,8 +18,8 @@ enum class TEnvironment {
     CLocale, // offscreen under LC_ALL=C, a locale without UTF-8 that Qt replaces with a warning
 };
 
-constexpr int KWindow = -1; // the expected outcome of a run that opens the window
-const QString KPainted = QStringLiteral("Painting and flushing");
+constexpr int OpensWindow = -1; // the expected outcome of a run that opens the window
+const QString PaintedLine = QStringLiteral("Painting and flushing");
 
 QString VersionLine()
 {
@@ -28,7 +28,7 @@ QString VersionLine()
 }
 
 // The usage as --help and every error print it: the usage line, then the options.
-const QString KUsage
+const QString UsagePattern
     = QStringLiteral("Usage: \\S*quorlane \\[options\\]\n(.|\n)*-h, --help(.|\n)*-v, --version");
 
 QProcessEnvironment EnvironmentOf(TEnvironment AEnvironment)
@@ -74,12 +74,12 @@ void TCommandLineTest::runs_data()
 
     using E = TEnvironment;
     const QString Version = VersionLine();
-    const QString Usage = QLatin1Char('^') + KUsage;
+    const QString Usage = QLatin1Char('^') + UsagePattern;
     const QString Empty = QStringLiteral("^$");
     const QString Any;
     auto Error = [](const QString& AMessage) {
         return QStringLiteral("^(.|\n)*quorlane: ") + QRegularExpression::escape(AMessage)
-            + QLatin1Char('\n') + KUsage;
+            + QLatin1Char('\n') + UsagePattern;
     };
 
     // clang-format off
@@ -138,10 +138,10 @@ void TCommandLineTest::runs_data()
     QTest::newRow("no arguments, no display") << QStringList{} << E::NoDisplay << 1 << Empty
         << QStringLiteral("^quorlane: cannot open a display \\([^\n]+\\)\n$");
 
-    QTest::newRow("no arguments") << QStringList{} << E::Offscreen << KWindow << Empty << Any;
-    QTest::newRow("--") << QStringList{ "--" } << E::Offscreen << KWindow << Empty << Any;
+    QTest::newRow("no arguments") << QStringList{} << E::Offscreen << OpensWindow << Empty << Any;
+    QTest::newRow("--") << QStringList{ "--" } << E::Offscreen << OpensWindow << Empty << Any;
     QTest::newRow("-platform offscreen, no display") << QStringList{ "-platform", "offscreen" } << E::NoDisplay
-        << KWindow << Empty << Any;
+        << OpensWindow << Empty << Any;
     // clang-format on
 }
 
@@ -168,7 +168,7 @@ void TCommandLineTest::runs()
     const bool Settled = QTest::qWaitFor(
         [&] {
             Read();
-            return Process.state() == QProcess::NotRunning || Err.contains(KPainted);
+            return Process.state() == QProcess::NotRunning || Err.contains(PaintedLine);
         },
         30000);
     const bool Ended = Process.state() == QProcess::NotRunning;
@@ -178,8 +178,8 @@ void TCommandLineTest::runs()
     }
     Read();
     QVERIFY2(Settled, qPrintable(QStringLiteral("neither ended nor painted:\n") + Err));
-    if (ExitCode == KWindow) {
-        QVERIFY2(Err.contains(KPainted), qPrintable(QStringLiteral("no window:\n") + Err));
+    if (ExitCode == OpensWindow) {
+        QVERIFY2(Err.contains(PaintedLine), qPrintable(QStringLiteral("no window:\n") + Err));
     } else {
         QVERIFY2(Ended && !Err.contains(QStringLiteral("qt.widgets.painting")),
             qPrintable(QStringLiteral("a window opened:\n") + Err));

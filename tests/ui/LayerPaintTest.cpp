@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "Random.h"
 #include "TransformedPosition.h"
+#include "VisitedPoints.h"
 
 #include <QImage>
 #include <QPainter>
@@ -71,15 +72,6 @@ TOutcome PaintAsTheWindow(const TPointSet& ASet, const TLayerCase& ACase)
     return Result;
 }
 
-std::vector<TVector> InOrder(const TPointSet& ASet)
-{
-    static std::vector<TVector>* Into = nullptr;
-    std::vector<TVector> Result;
-    Into = &Result;
-    ASet.Visit([](const TVector& AVector) { Into->push_back(AVector); });
-    return Result;
-}
-
 // The dot of Draw at At, pen width 1, edges checked as Draw checks them.
 void DrawDot(TCanvas& ACanvas, TPoint AAt)
 {
@@ -91,10 +83,10 @@ void DrawDot(TCanvas& ACanvas, TPoint AAt)
 TOutcome PaintExactly(const TPointSet& ASet, const TLayerCase& ACase)
 {
     testing::TBitmapCanvas Canvas(ACase.Width, ACase.Height);
-    Canvas.SetPenColor(clBlack);
-    Canvas.SetBrushColor(clBlack);
+    Canvas.SetPenColor(Black);
+    Canvas.SetBrushColor(Black);
     TOutcome Result;
-    const std::vector<TVector> Points = InOrder(ASet);
+    const std::vector<TVector> Points = testing::VisitedPoints(ASet);
     try {
         for (const TVector& P : Points) {
             const TPoint At = ExactTransformedPosition(P.X(), P.Y(), 0, 0, 0, 0, 0);

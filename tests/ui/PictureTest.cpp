@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "Main.h"
 #include "Panel.h"
+#include "SamePixels.h"
 #include "WindowFixture.h"
 
 #include <QAccessible>
@@ -35,6 +36,8 @@
 namespace quorlane {
 
 namespace {
+
+using testing::SamePixels;
 
 // The environment variable set to AValue (or removed, when AValue is null) while this lives.
 class TEnvironmentVariable final {
@@ -184,27 +187,6 @@ QStringList Contents(const QString& AFolder)
     }
     Result.sort();
     return Result;
-}
-
-// Whether the two images have the same size and the same colour at every pixel; the first
-// difference is reported as a warning.
-bool SamePixels(const QImage& AActual, const QImage& AExpected)
-{
-    if (AActual.size() != AExpected.size()) {
-        qWarning("%dx%d instead of %dx%d", AActual.width(), AActual.height(), AExpected.width(),
-            AExpected.height());
-        return false;
-    }
-    const QImage Actual = AActual.convertToFormat(QImage::Format_ARGB32);
-    const QImage Expected = AExpected.convertToFormat(QImage::Format_ARGB32);
-    for (int Y = 0; Y < Actual.height(); ++Y)
-        for (int X = 0; X < Actual.width(); ++X)
-            if (Actual.pixel(X, Y) != Expected.pixel(X, Y)) {
-                qWarning("pixel (%d, %d) is %08x instead of %08x", X, Y, Actual.pixel(X, Y),
-                    Expected.pixel(X, Y));
-                return false;
-            }
-    return true;
 }
 
 int CountOf(const QImage& AImage, QRgb AColour)
@@ -403,9 +385,9 @@ void TPictureTest::theSavedFileIsThePictureAsShown()
     if (qFloor(Ratio) == Ratio)
         QCOMPARE(Saved.pixel(Corner, Corner) == qRgb(0, 0, 0), Original);
     // Every pixel is black or white; white where no layer draws.
-    const int Black = CountOf(Saved, qRgb(0, 0, 0));
-    QCOMPARE(Black + CountOf(Saved, qRgb(255, 255, 255)), Saved.width() * Saved.height());
-    QCOMPARE(Black > 0, Original || Transformed);
+    const int BlackCount = CountOf(Saved, qRgb(0, 0, 0));
+    QCOMPARE(BlackCount + CountOf(Saved, qRgb(255, 255, 255)), Saved.width() * Saved.height());
+    QCOMPARE(BlackCount > 0, Original || Transformed);
     // A document places the picture at the size it has on the screen.
     QCOMPARE(Saved.dotsPerMeterX(), qRound(96 / 0.0254 * Ratio));
     // Nothing but the picture is left in the folder.

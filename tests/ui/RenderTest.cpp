@@ -4,6 +4,7 @@
 // with the resolution of its "Save Picture…", and --stats the boxes' texts.
 
 #include "Panel.h"
+#include "SamePixels.h"
 #include "WindowFixture.h"
 
 #include <QAction>
@@ -26,6 +27,8 @@
 namespace quorlane {
 
 namespace {
+
+using testing::SamePixels;
 
 using namespace std::chrono_literals;
 
@@ -61,25 +64,6 @@ TRun Run(const QStringList& AArguments, const QProcessEnvironment& AEnvironment 
     Result.Out = Process.readAllStandardOutput();
     Result.Err = Process.readAllStandardError();
     return Result;
-}
-
-bool SamePixels(const QImage& AActual, const QImage& AExpected)
-{
-    if (AActual.size() != AExpected.size()) {
-        qWarning("%dx%d instead of %dx%d", AActual.width(), AActual.height(), AExpected.width(),
-            AExpected.height());
-        return false;
-    }
-    const QImage Actual = AActual.convertToFormat(QImage::Format_RGB32);
-    const QImage Expected = AExpected.convertToFormat(QImage::Format_RGB32);
-    for (int Y = 0; Y < Actual.height(); ++Y)
-        for (int X = 0; X < Actual.width(); ++X)
-            if (Actual.pixel(X, Y) != Expected.pixel(X, Y)) {
-                qWarning("pixel (%d, %d) is %08x instead of %08x", X, Y, Actual.pixel(X, Y),
-                    Expected.pixel(X, Y));
-                return false;
-            }
-    return true;
 }
 
 QStringList Lines(const QByteArray& AText)

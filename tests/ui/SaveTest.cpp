@@ -9,6 +9,7 @@
 
 #include "Application.h"
 #include "Main.h"
+#include "VisibleWindows.h"
 #include "WindowFixture.h"
 
 #include <QAbstractEventDispatcher>
@@ -362,9 +363,8 @@ void TSaveTest::aLongSaveShowsItsProgressAndCanBeCancelled()
     // tries another save.
     QMetaObject::Connection Watch;
     const auto Look = [&] {
-        for (QWidget* Widget : QApplication::topLevelWidgets()) {
-            auto* Dialog = qobject_cast<QProgressDialog*>(Widget);
-            if (Dialog == nullptr || !Dialog->isVisible() || Pressed)
+        for (QProgressDialog* Dialog : testing::VisibleWindows<QProgressDialog>()) {
+            if (Pressed)
                 continue;
             Pressed = true;
             Title = Dialog->windowTitle();

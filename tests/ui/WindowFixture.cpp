@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "Application.h"
+#include "Headless.h"
 #include "Panel.h"
 #include "Random.h"
 
@@ -14,8 +15,7 @@ namespace quorlane::testing {
 
 void SetRunDefaults()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    RunHeadlessUnlessTold();
     // With LOCPATH set the C library looks nowhere else, so it is set only when the system
     // lacks the locale asked for (the comma locale, which the build makes for the tests).
     if (!qEnvironmentVariableIsSet("LOCPATH") && std::setlocale(LC_ALL, "") == nullptr)

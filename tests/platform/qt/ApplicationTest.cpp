@@ -2,6 +2,8 @@
 
 #include "Application.h"
 
+#include "Headless.h"
+
 #include <QObject>
 #include <QTest>
 
@@ -52,6 +54,7 @@ void TApplicationTest::aCommandDuringACommandIsRefused()
 
 int main(int AArgc, char** AArgv)
 {
+    quorlane::testing::RunHeadlessUnlessTold();
     quorlane::TApplication Application(AArgc, AArgv);
     quorlane::TApplicationTest Test;
     return QTest::qExec(&Test, AArgc, AArgv);

@@ -3,6 +3,8 @@
 
 #include "FormLoading.h"
 
+#include "Headless.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -86,9 +88,7 @@ void TFormLoadingTest::labelsFitTheirCaptionsAndHintsDescribeTheirControls()
 
 int main(int AArgc, char** AArgv)
 {
-    // Headless unless told otherwise, run by hand as under CTest.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    quorlane::testing::RunHeadlessUnlessTold();
     QApplication Application(AArgc, AArgv);
     quorlane::TFormLoadingTest Test;
     return QTest::qExec(&Test, AArgc, AArgv);

@@ -91,8 +91,8 @@ TEST_P(CanvasPathsTest, DirectPixelsMatchThePlainPath)
     {
         QPainter Painter(&Fast);
         TQtCanvas Canvas;
-        Canvas.SetPenColor(clBlack);
-        Canvas.SetBrushColor(clBlack);
+        Canvas.SetPenColor(Black);
+        Canvas.SetBrushColor(Black);
         Canvas.Begin(Painter, Side, Side);
         ASSERT_TRUE(Canvas.WritesPixelsDirectly());
         for (const TVector& P : All)
@@ -105,8 +105,8 @@ TEST_P(CanvasPathsTest, DirectPixelsMatchThePlainPath)
     {
         QPainter Painter(&Plain);
         TPlainCanvas Canvas(Painter, Side);
-        Canvas.SetPenColor(clBlack);
-        Canvas.SetBrushColor(clBlack);
+        Canvas.SetPenColor(Black);
+        Canvas.SetBrushColor(Black);
         for (const TVector& P : All) {
             const TPoint At
                 = ExactTransformedPosition(P.X(), P.Y(), Scene.DX, Scene.DY, C, C, Scene.Angle);

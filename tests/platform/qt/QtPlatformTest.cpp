@@ -28,8 +28,8 @@ template <typename TDraw> QImage Paint(int ASize, TDraw&& ADraw)
     Image.fill(Qt::white);
     QPainter Painter(&Image);
     TQtCanvas Canvas;
-    Canvas.SetPenColor(clBlack);
-    Canvas.SetBrushColor(clBlack);
+    Canvas.SetPenColor(Black);
+    Canvas.SetBrushColor(Black);
     Canvas.Begin(Painter, ASize, ASize);
     ADraw(Canvas);
     Canvas.End();
@@ -60,12 +60,12 @@ TEST(QtCanvas, LargerEllipsesAreRoundWithTheirRightAndBottomEdgesExclusive)
         ACanvas.SetPenWidth(2);
         ACanvas.Ellipse(1, 1, 7, 7);
     });
-    const TPixelSet Black = BlackPixels(Image);
-    EXPECT_TRUE(Black.contains({ 1, 3 }));
-    EXPECT_TRUE(Black.contains({ 6, 4 }));
-    EXPECT_FALSE(Black.contains({ 7, 4 }));
-    EXPECT_FALSE(Black.contains({ 1, 1 }));
-    EXPECT_FALSE(Black.contains({ 4, 7 }));
+    const TPixelSet Dots = BlackPixels(Image);
+    EXPECT_TRUE(Dots.contains({ 1, 3 }));
+    EXPECT_TRUE(Dots.contains({ 6, 4 }));
+    EXPECT_FALSE(Dots.contains({ 7, 4 }));
+    EXPECT_FALSE(Dots.contains({ 1, 1 }));
+    EXPECT_FALSE(Dots.contains({ 4, 7 }));
 }
 
 TEST(QtCanvas, OutsideAPaintItDrawsNothingAndKeepsItsSettings)
