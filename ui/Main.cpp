@@ -9,6 +9,8 @@
 #include "Random.h"
 #include "ui_Main.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -64,6 +66,15 @@ private:
     QPointer<QWidget> FFocus;
 };
 
+// A top-level widget is a plain client area to assistive technology; screen readers look for the
+// application's windows by their role.
+QAccessibleInterface* MainWindowAccessible(const QString& AClassName, QObject* AObject)
+{
+    if (AClassName == QLatin1String("quorlane::TForm1") && AObject->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(AObject), QAccessible::Window);
+    return nullptr;
+}
+
 void SetDrawingDefaults(TCanvas& ACanvas)
 {
     ACanvas.SetBrushStyle(TBrushStyle::Solid);
@@ -101,6 +112,11 @@ TForm1::TForm1(QWidget* AParent)
             this, QStringLiteral("Save Picture"), QStringLiteral("quorlane.png"));
     })
 {
+    static const bool WindowRole = [] {
+        QAccessible::installFactory(MainWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(WindowRole);
     LoadForm(*this, *FUi);
     move(203, 110);
     FUi->Panel2->setAutoFillBackground(false);
