@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "Announcer.h"
 #include "Application.h"
 #include "Checked.h"
 #include "Convert.h"
@@ -40,7 +41,14 @@ namespace {
 
 // "Add Random" looks at the clock and its progress once per batch of this many points, so that
 // the check costs nothing next to the adding itself.
-constexpr std::int32_t ProgressBatch = 4096;
+constexpr std::int32_t ProgressBatch = 512;
+// While the progress shows, the pending events are handled at least this often. A screen reader
+// asks the program about every event one call at a time, and each call waits for this; the
+// window would otherwise answer a few calls per batch of thousands of points, and the dialog
+// would be spoken seconds after it appeared.
+constexpr std::chrono::milliseconds EventInterval { 1 };
+// The shortest time between two updates of the progress shown.
+constexpr std::chrono::milliseconds ProgressInterval { 250 };
 
 // Keeps a widget and its children disabled while it lives; then the window's focus goes back
 // where it was.
@@ -73,6 +81,12 @@ QAccessibleInterface* MainWindowAccessible(const QString& AClassName, QObject* A
     if (AClassName == QLatin1String("quorlane::TForm1") && AObject->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(AObject), QAccessible::Window);
     return nullptr;
+}
+
+// The whole percent that APart is of AWhole, as a progress bar shows it.
+int Percent(std::int32_t APart, std::int32_t AWhole)
+{
+    return static_cast<int>(std::int64_t { APart } * 100 / AWhole);
 }
 
 void SetDrawingDefaults(TCanvas& ACanvas)
@@ -126,6 +140,7 @@ TForm1::TForm1(QWidget* AParent)
     FUi->Panel2->SetClientAligned(FUi->PaintBox1);
     FUi->Panel2->SetClientAligned(FUi->PaintBox2);
     Form1 = this;
+    FAnnouncer = new TAnnouncer(this);
     CreatePictureMenu();
     ConnectHandlers();
     Application().Guard([this] { FormCreate(); });
@@ -277,6 +292,7 @@ void TForm1::AddButtonClick()
     if (FCloseRequested)
         return;
     UpdateStatistics();
+    AnnouncePoints();
     FUi->PaintBox1->update();
     FUi->PaintBox2->update();
 }
@@ -300,6 +316,9 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
     const std::int32_t Start = PointSet->Count();
     QElapsedTimer Clock;
     Clock.start();
+    // Since the progress was last shown, and since the events were last handled.
+    QElapsedTimer Shown;
+    QElapsedTimer Handled;
     // Declared before the dialog, so that the controls come back once it has gone.
     std::optional<TDisabledScope> Disabled;
     std::unique_ptr<QProgressDialog> Progress;
@@ -318,10 +337,23 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
             Progress->setMinimumDuration(0);
             Disabled.emplace(*FUi->Panel1);
             Progress->show();
+            Shown.start();
+            Handled.start();
         }
         if (Progress) {
-            Progress->setValue(PointSet->Count() - Start);
+            // Only when the percentage shown changes, and a few times a second: every change of
+            // the bar is an event for assistive technology, and a flood of them keeps a screen
+            // reader from saying anything else, the dialog and its Cancel included.
+            const std::int32_t Added = PointSet->Count() - Start;
+            if (Percent(Added, ATarget - Start) != Percent(Progress->value(), ATarget - Start)
+                && Shown.elapsed() >= ProgressInterval.count()) {
+                Progress->setValue(Added);
+                Shown.start();
+            }
+            if (Handled.elapsed() < EventInterval.count())
+                continue;
             QCoreApplication::processEvents();
+            Handled.start();
             if (Progress->wasCanceled() || FCloseRequested)
                 return;
         }
@@ -332,6 +364,7 @@ void TForm1::ClearButtonClick()
 {
     PointSet->Clear();
     UpdateStatistics();
+    AnnouncePoints();
     FUi->PaintBox1->update();
     FUi->PaintBox2->update();
 }
@@ -356,18 +389,18 @@ void TForm1::TrackBarYChange()
 
 void TForm1::EditAngleDblClick()
 {
-    ResetSlider(*FUi->TrackBarAngle, &TForm1::TrackBarAngleChange);
+    ResetSlider(*FUi->TrackBarAngle, *FUi->EditAngle, &TForm1::TrackBarAngleChange);
 }
 void TForm1::EditXDblClick()
 {
-    ResetSlider(*FUi->TrackBarX, &TForm1::TrackBarXChange);
+    ResetSlider(*FUi->TrackBarX, *FUi->EditX, &TForm1::TrackBarXChange);
 }
 void TForm1::EditYDblClick()
 {
-    ResetSlider(*FUi->TrackBarY, &TForm1::TrackBarYChange);
+    ResetSlider(*FUi->TrackBarY, *FUi->EditY, &TForm1::TrackBarYChange);
 }
 
-void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
+void TForm1::ResetSlider(QSlider& ASlider, const QLineEdit& AReadOut, void (TForm1::*AChange)())
 {
     if (ASlider.value() == 0)
         return;
@@ -377,6 +410,15 @@ void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
         ASlider.setValue(0);
     }
     (this->*AChange)();
+    // The read-out keeps the focus; its new value is heard without moving it.
+    FAnnouncer->Announce(AReadOut.accessibleName() + QLatin1Char(' ') + AReadOut.text());
+}
+
+void TForm1::AnnouncePoints()
+{
+    const QString Count = FUi->EditPoints->text();
+    FAnnouncer->Announce(Count
+        + (Count == QLatin1String("1") ? QStringLiteral(" point") : QStringLiteral(" points")));
 }
 
 void TForm1::CheckBox1Click()

@@ -25,6 +25,7 @@
 
 class QAction;
 class QImage;
+class QLineEdit;
 class QMenu;
 class QSlider;
 
@@ -35,6 +36,7 @@ class TForm1;
 
 namespace quorlane {
 
+class TAnnouncer;
 class TForm1;
 
 // The main window and its one point set; both live until the process ends. The set is never null:
@@ -93,13 +95,16 @@ private:
     void EditAngleDblClick();
     void EditXDblClick();
     void EditYDblClick();
-    // Sets ASlider to 0; its change handler runs as part of this command, not as another one.
-    void ResetSlider(QSlider& ASlider, void (TForm1::*AChange)());
+    // Sets ASlider to 0; its change handler runs as part of this command, not as another one. The
+    // new value of AReadOut is announced.
+    void ResetSlider(QSlider& ASlider, const QLineEdit& AReadOut, void (TForm1::*AChange)());
     void CheckBox1Click();
     void CheckBox2Click();
     void PaintBox1Paint();
     void PaintBox2Paint();
     void UpdateStatistics();
+    // Tells a screen reader the number of points, wherever the focus is.
+    void AnnouncePoints();
     void Panel2ContextPopup(const QPoint& APosition);
     void CopyPictureClick();
     void SavePictureClick();
@@ -114,6 +119,7 @@ private:
     // An add is running; a close that comes now ends it first.
     bool FAdding = false;
     bool FCloseRequested = false;
+    TAnnouncer* FAnnouncer = nullptr;
     QMenu* FPictureMenu = nullptr;
     QAction* FCopyPicture = nullptr;
     QAction* FSavePicture = nullptr;
