@@ -154,6 +154,8 @@ TForm1::~TForm1()
 
 // The drawing area's menu. The area takes the focus by click only, so that Tab runs through the
 // controls alone; with the focus there, the Menu key opens the menu and Ctrl+C copies the picture.
+// From anywhere in the window, F10 opens the menu and Ctrl+Shift+C copies the picture, so that the
+// picture is reached without a mouse and without a screen reader's focus on the area.
 void TForm1::CreatePictureMenu()
 {
     FUi->Panel2->setFocusPolicy(Qt::ClickFocus);
@@ -162,10 +164,15 @@ void TForm1::CreatePictureMenu()
     FPictureMenu->setObjectName(QStringLiteral("PictureMenu"));
     FCopyPicture = FPictureMenu->addAction(QStringLiteral("&Copy Picture"));
     FCopyPicture->setObjectName(QStringLiteral("CopyPicture"));
-    // Only while the area has the focus: in a box, Ctrl+C copies the box's text.
-    FCopyPicture->setShortcuts(QKeySequence::Copy);
-    FCopyPicture->setShortcutContext(Qt::WidgetShortcut);
-    FUi->Panel2->addAction(FCopyPicture);
+    // In a box, Ctrl+C copies the box's text: the window's key has Shift too.
+    FCopyPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    FCopyPicture->setShortcutContext(Qt::WindowShortcut);
+    addAction(FCopyPicture);
+    FCopyPictureInArea = new QAction(FUi->Panel2);
+    FCopyPictureInArea->setObjectName(QStringLiteral("CopyPictureInArea"));
+    FCopyPictureInArea->setShortcuts(QKeySequence::Copy);
+    FCopyPictureInArea->setShortcutContext(Qt::WidgetShortcut);
+    FUi->Panel2->addAction(FCopyPictureInArea);
     FSavePicture = FPictureMenu->addAction(QStringLiteral("&Save Picture…"));
     FSavePicture->setObjectName(QStringLiteral("SavePicture"));
     FSavePicture->setShortcuts(QKeySequence::Save);
@@ -178,6 +185,14 @@ void TForm1::CreatePictureMenu()
         { QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10) });
     FPictureMenuKey->setShortcutContext(Qt::WidgetShortcut);
     FUi->Panel2->addAction(FPictureMenuKey);
+    FPictureMenuWindowKey = new QAction(this);
+    FPictureMenuWindowKey->setObjectName(QStringLiteral("PictureMenuWindowKey"));
+    FPictureMenuWindowKey->setShortcut(QKeySequence(Qt::Key_F10));
+    FPictureMenuWindowKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(FPictureMenuWindowKey);
+    // What a screen reader tells of the window, for the picture that Tab does not reach; kept
+    // short, as it is read each time the window comes back.
+    setAccessibleDescription(QStringLiteral("F10 opens the picture menu."));
 }
 
 template <typename TForm, typename... TArgs> auto TForm1::Guarded(void (TForm::*AHandler)(TArgs...))
@@ -217,14 +232,10 @@ void TForm1::ConnectHandlers()
     connect(FUi->CheckBox2, &QCheckBox::toggled, this, Following(&TForm1::CheckBox2Click));
     connect(FUi->Panel2, &QWidget::customContextMenuRequested, this,
         Guarded(&TForm1::Panel2ContextPopup));
-    // The keys ask for the menu as the platform's own Menu key does: at the area's centre.
-    connect(FPictureMenuKey, &QAction::triggered, FUi->Panel2, [this] {
-        const QPoint Centre = FUi->Panel2->Inside().center();
-        QContextMenuEvent Request(
-            QContextMenuEvent::Keyboard, Centre, FUi->Panel2->mapToGlobal(Centre));
-        QCoreApplication::sendEvent(FUi->Panel2, &Request);
-    });
+    connect(FPictureMenuKey, &QAction::triggered, this, [this] { RequestPictureMenu(); });
+    connect(FPictureMenuWindowKey, &QAction::triggered, this, [this] { RequestPictureMenu(); });
     connect(FCopyPicture, &QAction::triggered, this, Guarded(&TForm1::CopyPictureClick));
+    connect(FCopyPictureInArea, &QAction::triggered, this, Guarded(&TForm1::CopyPictureClick));
     connect(FSavePicture, &QAction::triggered, this, Guarded(&TForm1::SavePictureClick));
     // Paint boxes run their handler inside the guard themselves.
     FUi->PaintBox1->SetOnPaint([this] { PaintBox1Paint(); });
@@ -453,11 +464,27 @@ void TForm1::PaintBox2Paint()
     PointSet->Visit(DrawTransformed);
 }
 
+// The keys ask for the menu as the platform's own Menu key does: at the area's centre.
+void TForm1::RequestPictureMenu()
+{
+    const QPoint Centre = FUi->Panel2->Inside().center();
+    QContextMenuEvent Request(
+        QContextMenuEvent::Keyboard, Centre, FUi->Panel2->mapToGlobal(Centre));
+    FMenuByKey = true;
+    QCoreApplication::sendEvent(FUi->Panel2, &Request);
+    FMenuByKey = false;
+}
+
 void TForm1::Panel2ContextPopup(const QPoint& APosition)
 {
     // Where the platform also sends the Menu key as a request, the key asks twice.
-    if (!FPictureMenu->isVisible())
-        FPictureMenu->popup(FUi->Panel2->mapToGlobal(APosition));
+    if (FPictureMenu->isVisible())
+        return;
+    FPictureMenu->popup(FUi->Panel2->mapToGlobal(APosition));
+    // Opened by a key, the menu starts at its first item, which a screen reader then speaks; the
+    // keys go on from there.
+    if (FMenuByKey)
+        FPictureMenu->setActiveAction(FCopyPicture);
 }
 
 QImage TForm1::Picture()

@@ -5,8 +5,8 @@
 // sliders and tree statistics on the right. The layout is the form Main.ui, loaded and scaled to
 // the font by the platform's form loading; this class wires the controls to their handlers and
 // holds the window's behaviour. The drawing area has a menu of its own (right click, the Menu key
-// or Shift+F10) that copies its picture or saves it as PNG; Ctrl+S saves from anywhere in the
-// window.
+// or Shift+F10 there, F10 anywhere in the window) that copies its picture or saves it as PNG;
+// Ctrl+Shift+C copies and Ctrl+S saves from anywhere in the window.
 //
 // The module-level state below is shared with the two visit actions, which take the point alone.
 //
@@ -105,6 +105,8 @@ private:
     void UpdateStatistics();
     // Tells a screen reader the number of points, wherever the focus is.
     void AnnouncePoints();
+    // Asks the drawing area for its menu, as a key does.
+    void RequestPictureMenu();
     void Panel2ContextPopup(const QPoint& APosition);
     void CopyPictureClick();
     void SavePictureClick();
@@ -123,7 +125,11 @@ private:
     QMenu* FPictureMenu = nullptr;
     QAction* FCopyPicture = nullptr;
     QAction* FSavePicture = nullptr;
+    QAction* FCopyPictureInArea = nullptr;
     QAction* FPictureMenuKey = nullptr;
+    QAction* FPictureMenuWindowKey = nullptr;
+    // The menu is being asked for by a key.
+    bool FMenuByKey = false;
     TFileNameQuery FFileNameQuery;
 };
 
