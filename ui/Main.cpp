@@ -277,13 +277,13 @@ void TForm1::FormCreate()
 void TForm1::UpdateStatistics()
 {
     const std::int32_t Count = PointSet->Count();
-    FUi->EditPoints->ShowValue(QString::fromStdString(IntToStr(Count)));
+    FUi->EditPoints->setText(QString::fromStdString(IntToStr(Count)));
     const auto MinHeight = static_cast<std::int32_t>(std::ceil(std::log2(Count + 1.0)));
-    FUi->EditMinHeight->ShowValue(QString::fromStdString(IntToStr(MinHeight)));
-    FUi->EditHeight->ShowValue(QString::fromStdString(IntToStr(TreeHeight(PointSet.get()))));
+    FUi->EditMinHeight->setText(QString::fromStdString(IntToStr(MinHeight)));
+    FUi->EditHeight->setText(QString::fromStdString(IntToStr(TreeHeight(PointSet.get()))));
     // The separator is read at every refresh, so a change of the user's locale shows next time.
     const std::string Separator = QLocale().decimalPoint().toStdString();
-    FUi->EditAvgRootDist->ShowValue(
+    FUi->EditAvgRootDist->setText(
         QString::fromStdString(FormatFixed2(AverageRootDistance(PointSet.get()), Separator)));
 }
 
@@ -382,19 +382,19 @@ void TForm1::ClearButtonClick()
 
 void TForm1::TrackBarAngleChange()
 {
-    FUi->EditAngle->ShowValue(QString::fromStdString(IntToStr(FUi->TrackBarAngle->value())));
+    FUi->EditAngle->setText(QString::fromStdString(IntToStr(FUi->TrackBarAngle->value())));
     FUi->PaintBox2->update();
 }
 
 void TForm1::TrackBarXChange()
 {
-    FUi->EditX->ShowValue(QString::fromStdString(IntToStr(FUi->TrackBarX->value())));
+    FUi->EditX->setText(QString::fromStdString(IntToStr(FUi->TrackBarX->value())));
     FUi->PaintBox2->update();
 }
 
 void TForm1::TrackBarYChange()
 {
-    FUi->EditY->ShowValue(QString::fromStdString(IntToStr(FUi->TrackBarY->value())));
+    FUi->EditY->setText(QString::fromStdString(IntToStr(FUi->TrackBarY->value())));
     FUi->PaintBox2->update();
 }
 

@@ -205,23 +205,6 @@ QRect TEdit::CharacterRect(int AOffset) const
     return { X, Y, Metrics.horizontalAdvance(Text.mid(AOffset, 1)), Metrics.height() };
 }
 
-void TEdit::ShowValue(const QString& AValue)
-{
-    if (!hasSelectedText() || AValue == text()) {
-        setText(AValue);
-        return;
-    }
-    {
-        const QSignalBlocker Quiet(LineControl(*this));
-        setText(AValue);
-    }
-    // What the blocked reports of the text's change would have done.
-    update();
-    updateMicroFocus();
-    emit selectionChanged();
-    emit textChanged(AValue);
-}
-
 void TEdit::focusInEvent(QFocusEvent* AEvent)
 {
     const bool Selects

@@ -23,11 +23,6 @@ class TEdit : public QLineEdit {
 public:
     explicit TEdit(QWidget* AParent = nullptr);
 
-    // Shows AValue as the box's text, for a read-out whose value changes under the user: the
-    // selection that the new text ends is not told as a change, so that a screen reader on the
-    // box does not say "Text unselected." before the new value.
-    void ShowValue(const QString& AValue);
-
     // The box's rectangle of the character at AOffset, in the box's coordinates; empty past the
     // text.
     [[nodiscard]] QRect CharacterRect(int AOffset) const;
