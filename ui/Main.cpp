@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "Announcer.h"
 #include "Application.h"
 #include "Commands.h"
 #include "Convert.h"
@@ -7,6 +8,8 @@
 #include "Picture.h"
 #include "ui_Main.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -35,7 +38,14 @@ namespace {
 
 // "Add Random" looks at the clock and its progress once per batch of this many points, so that
 // the check costs nothing next to the adding itself.
-constexpr std::int32_t ProgressBatch = 4096;
+constexpr std::int32_t ProgressBatch = 512;
+// While the progress shows, the pending events are handled at least this often. A screen reader
+// asks the program about every event one call at a time, and each call waits for this; the
+// window would otherwise answer a few calls per batch of thousands of points, and the dialog
+// would be spoken seconds after it appeared.
+constexpr std::chrono::milliseconds EventInterval { 1 };
+// The shortest time between two updates of the progress shown.
+constexpr std::chrono::milliseconds ProgressInterval { 250 };
 
 // Keeps a widget and its children disabled while it lives; then the window's focus goes back
 // where it was.
@@ -60,6 +70,12 @@ private:
     QWidget& FWidget;
     QPointer<QWidget> FFocus;
 };
+
+// The whole percent that APart is of AWhole, as a progress bar shows it.
+int Percent(std::int32_t APart, std::int32_t AWhole)
+{
+    return static_cast<int>(std::int64_t { APart } * 100 / AWhole);
+}
 
 void SetDrawingDefaults(TCanvas& ACanvas)
 {
@@ -144,6 +160,7 @@ TForm1::TForm1(QWidget* AParent)
     FUi->Panel2->SetClientAligned(FUi->PaintBox1);
     FUi->Panel2->SetClientAligned(FUi->PaintBox2);
     Form1 = this;
+    FAnnouncer = new TAnnouncer(this);
     CreatePictureMenu();
     ConnectHandlers();
     Application().Guard([this] { FormCreate(); });
@@ -157,6 +174,8 @@ TForm1::~TForm1()
 
 // The drawing area's menu. The area takes the focus by click only, so that Tab runs through the
 // controls alone; with the focus there, the Menu key opens the menu and Ctrl+C copies the picture.
+// From anywhere in the window, F10 opens the menu and Ctrl+Shift+C copies the picture, so that the
+// picture is reached without a mouse and without a screen reader's focus on the area.
 void TForm1::CreatePictureMenu()
 {
     FUi->Panel2->setFocusPolicy(Qt::ClickFocus);
@@ -165,10 +184,15 @@ void TForm1::CreatePictureMenu()
     FPictureMenu->setObjectName(QStringLiteral("PictureMenu"));
     FCopyPicture = FPictureMenu->addAction(QStringLiteral("&Copy Picture"));
     FCopyPicture->setObjectName(QStringLiteral("CopyPicture"));
-    // Only while the area has the focus: in a box, Ctrl+C copies the box's text.
-    FCopyPicture->setShortcuts(QKeySequence::Copy);
-    FCopyPicture->setShortcutContext(Qt::WidgetShortcut);
-    FUi->Panel2->addAction(FCopyPicture);
+    // In a box, Ctrl+C copies the box's text: the window's key has Shift too.
+    FCopyPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    FCopyPicture->setShortcutContext(Qt::WindowShortcut);
+    addAction(FCopyPicture);
+    FCopyPictureInArea = new QAction(FUi->Panel2);
+    FCopyPictureInArea->setObjectName(QStringLiteral("CopyPictureInArea"));
+    FCopyPictureInArea->setShortcuts(QKeySequence::Copy);
+    FCopyPictureInArea->setShortcutContext(Qt::WidgetShortcut);
+    FUi->Panel2->addAction(FCopyPictureInArea);
     FSavePicture = FPictureMenu->addAction(QStringLiteral("&Save Picture…"));
     FSavePicture->setObjectName(QStringLiteral("SavePicture"));
     FSavePicture->setShortcuts(QKeySequence::Save);
@@ -181,6 +205,14 @@ void TForm1::CreatePictureMenu()
         { QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10) });
     FPictureMenuKey->setShortcutContext(Qt::WidgetShortcut);
     FUi->Panel2->addAction(FPictureMenuKey);
+    FPictureMenuWindowKey = new QAction(this);
+    FPictureMenuWindowKey->setObjectName(QStringLiteral("PictureMenuWindowKey"));
+    FPictureMenuWindowKey->setShortcut(QKeySequence(Qt::Key_F10));
+    FPictureMenuWindowKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(FPictureMenuWindowKey);
+    // What a screen reader tells of the window, for the picture that Tab does not reach; kept
+    // short, as it is read each time the window comes back.
+    setAccessibleDescription(QStringLiteral("F10 opens the picture menu."));
 }
 
 template <typename TForm, typename... TArgs> auto TForm1::Guarded(void (TForm::*AHandler)(TArgs...))
@@ -227,14 +259,10 @@ void TForm1::ConnectHandlers()
         Following(FUi->CheckBox2, &TForm1::CheckBox2Click));
     connect(FUi->Panel2, &QWidget::customContextMenuRequested, this,
         Guarded(&TForm1::Panel2ContextPopup));
-    // The keys ask for the menu as the platform's own Menu key does: at the area's centre.
-    connect(FPictureMenuKey, &QAction::triggered, FUi->Panel2, [this] {
-        const QPoint Centre = FUi->Panel2->Inside().center();
-        QContextMenuEvent Request(
-            QContextMenuEvent::Keyboard, Centre, FUi->Panel2->mapToGlobal(Centre));
-        QCoreApplication::sendEvent(FUi->Panel2, &Request);
-    });
+    connect(FPictureMenuKey, &QAction::triggered, this, [this] { RequestPictureMenu(); });
+    connect(FPictureMenuWindowKey, &QAction::triggered, this, [this] { RequestPictureMenu(); });
     connect(FCopyPicture, &QAction::triggered, this, Guarded(&TForm1::CopyPictureClick));
+    connect(FCopyPictureInArea, &QAction::triggered, this, Guarded(&TForm1::CopyPictureClick));
     connect(FSavePicture, &QAction::triggered, this, Guarded(&TForm1::SavePictureClick));
     // Paint boxes run their handler inside the guard themselves.
     FUi->PaintBox1->SetOnPaint([this] { PaintBox1Paint(); });
@@ -286,6 +314,7 @@ void TForm1::AddButtonClick()
     if (FCloseRequested)
         return;
     UpdateStatistics();
+    AnnouncePoints();
     FUi->PaintBox1->update();
     FUi->PaintBox2->update();
 }
@@ -309,6 +338,9 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
     const std::int32_t Start = PointSet->Count();
     QElapsedTimer Clock;
     Clock.start();
+    // Since the progress was last shown, and since the events were last handled.
+    QElapsedTimer Shown;
+    QElapsedTimer Handled;
     // Declared before the dialog, so that the controls come back once it has gone.
     std::optional<TDisabledScope> Disabled;
     std::unique_ptr<QProgressDialog> Progress;
@@ -322,10 +354,23 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
             Progress->setMinimumDuration(0);
             Disabled.emplace(*FUi->Panel1);
             Progress->show();
+            Shown.start();
+            Handled.start();
         }
         if (Progress) {
-            Progress->setValue(PointSet->Count() - Start);
+            // Only when the percentage shown changes, and a few times a second: every change of
+            // the bar is an event for assistive technology, and a flood of them keeps a screen
+            // reader from saying anything else, the dialog and its Cancel included.
+            const std::int32_t Added = PointSet->Count() - Start;
+            if (Percent(Added, ATarget - Start) != Percent(Progress->value(), ATarget - Start)
+                && Shown.elapsed() >= ProgressInterval.count()) {
+                Progress->setValue(Added);
+                Shown.start();
+            }
+            if (Handled.elapsed() < EventInterval.count())
+                continue;
             QCoreApplication::processEvents();
+            Handled.start();
             if (Progress->wasCanceled() || FCloseRequested)
                 return;
         }
@@ -336,6 +381,7 @@ void TForm1::ClearButtonClick()
 {
     ClearPoints();
     UpdateStatistics();
+    AnnouncePoints();
     FUi->PaintBox1->update();
     FUi->PaintBox2->update();
 }
@@ -360,18 +406,18 @@ void TForm1::TrackBarYChange()
 
 void TForm1::EditAngleDblClick()
 {
-    ResetSlider(*FUi->TrackBarAngle, &TForm1::TrackBarAngleChange);
+    ResetSlider(*FUi->TrackBarAngle, *FUi->EditAngle, &TForm1::TrackBarAngleChange);
 }
 void TForm1::EditXDblClick()
 {
-    ResetSlider(*FUi->TrackBarX, &TForm1::TrackBarXChange);
+    ResetSlider(*FUi->TrackBarX, *FUi->EditX, &TForm1::TrackBarXChange);
 }
 void TForm1::EditYDblClick()
 {
-    ResetSlider(*FUi->TrackBarY, &TForm1::TrackBarYChange);
+    ResetSlider(*FUi->TrackBarY, *FUi->EditY, &TForm1::TrackBarYChange);
 }
 
-void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
+void TForm1::ResetSlider(QSlider& ASlider, const QLineEdit& AReadOut, void (TForm1::*AChange)())
 {
     if (ASlider.value() == 0)
         return;
@@ -381,6 +427,15 @@ void TForm1::ResetSlider(QSlider& ASlider, void (TForm1::*AChange)())
         ASlider.setValue(0);
     }
     (this->*AChange)();
+    // The read-out keeps the focus; its new value is heard without moving it.
+    FAnnouncer->Announce(AReadOut.accessibleName() + QLatin1Char(' ') + AReadOut.text());
+}
+
+void TForm1::AnnouncePoints()
+{
+    const QString Count = FUi->EditPoints->text();
+    FAnnouncer->Announce(Count
+        + (Count == QLatin1String("1") ? QStringLiteral(" point") : QStringLiteral(" points")));
 }
 
 void TForm1::CheckBox1Click()
@@ -408,11 +463,27 @@ void TForm1::PaintBox2Paint()
         FUi->TrackBarAngle->value());
 }
 
+// The keys ask for the menu as the platform's own Menu key does: at the area's centre.
+void TForm1::RequestPictureMenu()
+{
+    const QPoint Centre = FUi->Panel2->Inside().center();
+    QContextMenuEvent Request(
+        QContextMenuEvent::Keyboard, Centre, FUi->Panel2->mapToGlobal(Centre));
+    FMenuByKey = true;
+    QCoreApplication::sendEvent(FUi->Panel2, &Request);
+    FMenuByKey = false;
+}
+
 void TForm1::Panel2ContextPopup(const QPoint& APosition)
 {
     // Where the platform also sends the Menu key as a request, the key asks twice.
-    if (!FPictureMenu->isVisible())
-        FPictureMenu->popup(FUi->Panel2->mapToGlobal(APosition));
+    if (FPictureMenu->isVisible())
+        return;
+    FPictureMenu->popup(FUi->Panel2->mapToGlobal(APosition));
+    // Opened by a key, the menu starts at its first item, which a screen reader then speaks; the
+    // keys go on from there.
+    if (FMenuByKey)
+        FPictureMenu->setActiveAction(FCopyPicture);
 }
 
 QImage TForm1::Picture()

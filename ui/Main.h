@@ -5,10 +5,14 @@
 // sliders and tree statistics on the right. The layout is the form Main.ui, loaded and scaled to
 // the font by the platform's form loading; this class wires the controls to their handlers and
 // holds the window's behaviour. The drawing area has a menu of its own (right click, the Menu key
-// or Shift+F10) that copies its picture or saves it as PNG; Ctrl+S saves from anywhere in the
-// window.
+// or Shift+F10 there, F10 anywhere in the window) that copies its picture or saves it as PNG;
+// Ctrl+Shift+C copies and Ctrl+S saves from anywhere in the window.
 //
 // The module-level state below is shared with the two visit actions, which take the point alone.
+//
+// For a screen reader, the result of a command is announced where the focus is (the new number
+// of points after "Add Random" and "Clear All", a read-out's value after its reset), and the
+// window's description names F10, the picture's key.
 //
 // One command at a time: while a long "Add Random" shows its progress, the controls are disabled
 // and every other command is refused by the application's guard; the window keeps painting the
@@ -29,6 +33,7 @@
 
 class QAction;
 class QImage;
+class QLineEdit;
 class QMenu;
 class QSlider;
 
@@ -39,6 +44,7 @@ class TForm1;
 
 namespace quorlane {
 
+class TAnnouncer;
 class TForm1;
 
 // The main window and its one point set; both live until the process ends. The set is never null:
@@ -131,13 +137,18 @@ private:
     void EditAngleDblClick();
     void EditXDblClick();
     void EditYDblClick();
-    // Sets ASlider to 0; its change handler runs as part of this command, not as another one.
-    void ResetSlider(QSlider& ASlider, void (TForm1::*AChange)());
+    // Sets ASlider to 0; its change handler runs as part of this command, not as another one. The
+    // new value of AReadOut is announced.
+    void ResetSlider(QSlider& ASlider, const QLineEdit& AReadOut, void (TForm1::*AChange)());
     void CheckBox1Click();
     void CheckBox2Click();
     void PaintBox1Paint();
     void PaintBox2Paint();
     void UpdateStatistics();
+    // Tells a screen reader the number of points, wherever the focus is.
+    void AnnouncePoints();
+    // Asks the drawing area for its menu, as a key does.
+    void RequestPictureMenu();
     void Panel2ContextPopup(const QPoint& APosition);
     void CopyPictureClick();
     void SavePictureClick();
@@ -152,10 +163,15 @@ private:
     // An add is running; a close that comes now ends it first.
     bool FAdding = false;
     bool FCloseRequested = false;
+    TAnnouncer* FAnnouncer = nullptr;
     QMenu* FPictureMenu = nullptr;
     QAction* FCopyPicture = nullptr;
     QAction* FSavePicture = nullptr;
+    QAction* FCopyPictureInArea = nullptr;
     QAction* FPictureMenuKey = nullptr;
+    QAction* FPictureMenuWindowKey = nullptr;
+    // The menu is being asked for by a key.
+    bool FMenuByKey = false;
     TFileNameQuery FFileNameQuery;
 };
 

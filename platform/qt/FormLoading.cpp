@@ -50,6 +50,18 @@ void DescribeByHints(QWidget& AForm)
             Control->setAccessibleDescription(Control->toolTip());
 }
 
+// A screen reader names a box by the label that labels it, before the box's own name. A label
+// whose caption is shorter than the name of its box ("Points" for "Points to add") says that name,
+// so that what is read is what the box is called; what it shows stays the same.
+void NameLabelsByTheirBoxes(QWidget& AForm)
+{
+    for (QLabel* Label : AForm.findChildren<QLabel*>()) {
+        const QWidget* Box = Label->buddy();
+        if (Box != nullptr && Label->accessibleName().isEmpty() && !Box->accessibleName().isEmpty())
+            Label->setAccessibleName(Box->accessibleName());
+    }
+}
+
 } // namespace
 
 QFont WindowFont()
@@ -66,6 +78,7 @@ QFont WindowFont()
 void PrepareLoadedForm(QWidget& AForm)
 {
     DescribeByHints(AForm);
+    NameLabelsByTheirBoxes(AForm);
     ScaleToFont(AForm);
     AutoSizeLabels(AForm);
 }

@@ -9,6 +9,8 @@
 //   whose width the form fixes keeps its new width fixed.
 // - A label is as wide as its caption; a right-justified one keeps its right edge.
 // - A control's hint is also its accessible description, which screen readers read.
+// - A label of a box with an accessible name tells assistive technology that name, so that the
+//   label relation and the box's name say the same.
 //
 // The window font is "MS Sans Serif" at 11 pixels, or the closest the system has: a condensed
 // sans serif keeps the captions within the boxes laid out for it.

@@ -7,16 +7,88 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QSlider>
 #include <QTest>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
+#include <chrono>
+#include <private/qguiapplication_p.h>
 #include <utility>
 
 namespace quorlane {
+
+namespace {
+
+// The events the window sends to assistive technology while it lives, as a platform's bridge
+// receives them; the platform is told that assistive technology listens, as a screen reader does.
+class TEventLog {
+public:
+    struct TEvent {
+        QAccessible::Event Type;
+        QObject* Object; // for comparison only: it may have gone since
+        QAccessible::Role Role;
+        QString Name;
+        QVariant Value;
+        qint64 At; // milliseconds since the log began
+    };
+
+    TEventLog()
+    {
+        FLog = this;
+        FClock.start();
+        FPrevious = QAccessible::installUpdateHandler(&Record);
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    }
+    ~TEventLog()
+    {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        QAccessible::installUpdateHandler(FPrevious);
+        FLog = nullptr;
+    }
+    TEventLog(const TEventLog&) = delete;
+    TEventLog& operator=(const TEventLog&) = delete;
+
+    [[nodiscard]] const QList<TEvent>& Events() const noexcept { return FEvents; }
+    void Clear() { FEvents.clear(); }
+    // The messages announced so far.
+    [[nodiscard]] QStringList Announced() const
+    {
+        QStringList Messages;
+        for (const TEvent& Event : FEvents)
+            if (Event.Type == QAccessible::ObjectShow && Event.Role == QAccessible::Notification)
+                Messages.append(Event.Name);
+        return Messages;
+    }
+    [[nodiscard]] qint64 Elapsed() const { return FClock.elapsed(); }
+
+private:
+    static void Record(QAccessibleEvent* AEvent)
+    {
+        QAccessibleInterface* Interface = AEvent->accessibleInterface();
+        TEvent Event { AEvent->type(), AEvent->object(), QAccessible::NoRole, {}, {},
+            FLog->FClock.elapsed() };
+        if (Interface != nullptr) {
+            Event.Role = Interface->role();
+            Event.Name = Interface->text(QAccessible::Name);
+        }
+        if (AEvent->type() == QAccessible::ValueChanged)
+            Event.Value = static_cast<QAccessibleValueChangeEvent*>(AEvent)->value();
+        FLog->FEvents.append(Event);
+    }
+
+    static inline TEventLog* FLog = nullptr;
+    QAccessible::UpdateHandler FPrevious = nullptr;
+    QElapsedTimer FClock;
+    QList<TEvent> FEvents;
+};
+
+} // namespace
 
 class TAccessibilityTest : public QObject, private testing::TWindowFixture {
     Q_OBJECT
@@ -36,6 +108,11 @@ private slots:
     void readOnlyBoxesRefuseAScreenReadersText_data();
     void readOnlyBoxesRefuseAScreenReadersText();
     void theWindowHasTheWindowRoleAndItsDesktopEntry();
+    void boxesReportTheirTextAsOneRun();
+    void tabbingThroughABoxTellsNoSelectionChange();
+    void commandsAnnounceTheirResult_data();
+    void commandsAnnounceTheirResult();
+    void aLongAddReportsItsProgressAFewTimesASecondAndItsEnd();
 
 private:
     static QString Read(QWidget* AWidget, QAccessible::Text AText)
@@ -132,6 +209,8 @@ void TAccessibilityTest::controlsHaveTheirNamesAndDescriptions()
     QCOMPARE(Labels.size(), 1);
     QCOMPARE(Labels.front().first->object(), Caption);
     QVERIFY2(Name.startsWith(Caption->text()), qPrintable(Caption->text()));
+    // A screen reader speaks the label for the box: it says the box's name.
+    QCOMPARE(Read(Caption, QAccessible::Name), Name);
 }
 
 void TAccessibilityTest::focusableControlsHaveDistinctNames()
@@ -302,6 +381,124 @@ void TAccessibilityTest::theWindowHasTheWindowRoleAndItsDesktopEntry()
 {
     QCOMPARE(QAccessible::queryAccessibleInterface(FForm.get())->role(), QAccessible::Window);
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.quorlane.Quorlane"));
+}
+
+void TAccessibilityTest::boxesReportTheirTextAsOneRun()
+{
+    // A screen reader joins the runs of text attributes into the line it speaks.
+    auto* Box = Control<QLineEdit>(QStringLiteral("EditAddPoints"));
+    for (const QString& Text : { QStringLiteral("100"), QStringLiteral("-44"),
+             QStringLiteral("1.00"), QStringLiteral("0"), QString() }) {
+        Box->setText(Text);
+        QAccessibleTextInterface* Runs
+            = QAccessible::queryAccessibleInterface(Box)->textInterface();
+        QVERIFY(Runs != nullptr);
+        QCOMPARE(Runs->characterCount(), Text.size());
+        for (int Offset = 0; Offset < std::max<int>(1, Text.size()); ++Offset) {
+            int Start = -1;
+            int End = -1;
+            QCOMPARE(Runs->attributes(Offset, &Start, &End), QString());
+            QCOMPARE(Start, 0);
+            QCOMPARE(End, Text.size());
+            QCOMPARE(Runs->text(Start, End), Text);
+        }
+    }
+}
+
+void TAccessibilityTest::tabbingThroughABoxTellsNoSelectionChange()
+{
+    TEventLog Log;
+    QVERIFY(TabTo(QStringLiteral("EditAddPoints")));
+    auto* Box = Control<QLineEdit>(QStringLiteral("EditAddPoints"));
+    QCOMPARE(Box->selectedText(), QStringLiteral("100"));
+    // The selection is there for the reader to read with the box.
+    int Start = -1;
+    int End = -1;
+    QAccessible::queryAccessibleInterface(Box)->textInterface()->selection(0, &Start, &End);
+    QCOMPARE(std::pair(Start, End), std::pair(0, 3));
+    Press(Qt::Key_Tab);
+    QCOMPARE(Focused(), QStringLiteral("CheckBox1"));
+    QVERIFY(!Box->hasSelectedText());
+    bool Focus = false;
+    for (const TEventLog::TEvent& Event : Log.Events()) {
+        Focus = Focus || (Event.Type == QAccessible::Focus && Event.Object == Box);
+        QVERIFY2(!(Event.Type == QAccessible::TextSelectionChanged && Event.Object == Box),
+            "the selection of a box tabbed through was told as a change");
+    }
+    QVERIFY(Focus);
+    // Within the box, the selection is told as it changes.
+    QVERIFY(TabTo(QStringLiteral("EditAddPoints")));
+    Log.Clear();
+    Press(Qt::Key_End);
+    QVERIFY(std::any_of(Log.Events().begin(), Log.Events().end(), [Box](const auto& AEvent) {
+        return AEvent.Type == QAccessible::TextSelectionChanged && AEvent.Object == Box;
+    }));
+}
+
+void TAccessibilityTest::commandsAnnounceTheirResult_data()
+{
+    QTest::addColumn<QString>("Control");
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<QString>("Announced");
+    QTest::newRow("Add Random") << "AddButton" << int(Qt::Key_Space) << "103 points";
+    QTest::newRow("Clear All") << "ClearButton" << int(Qt::Key_Space) << "0 points";
+    QTest::newRow("Delete in the X read-out")
+        << "EditX" << int(Qt::Key_Delete) << "X Shift in pixels 0";
+    QTest::newRow("Escape in the angle read-out")
+        << "EditAngle" << int(Qt::Key_Escape) << "Angle in degrees 0";
+}
+
+void TAccessibilityTest::commandsAnnounceTheirResult()
+{
+    QFETCH(QString, Control);
+    QFETCH(int, Key);
+    QFETCH(QString, Announced);
+    QVERIFY(TabTo(QStringLiteral("TrackBarX")));
+    Press(Qt::Key_End);
+    QVERIFY(TabTo(QStringLiteral("TrackBarAngle")));
+    Press(Qt::Key_Home);
+    QVERIFY(TabTo(Control));
+    TEventLog Log;
+    Press(Key);
+    // Heard where the focus is: the focus stays.
+    QTRY_COMPARE(Log.Announced(), QStringList { Announced });
+    QCOMPARE(Focused(), Control);
+    // Again, the same message is a new announcement.
+    if (Key == Qt::Key_Space) {
+        Press(Key);
+        QTRY_COMPARE(Log.Announced().size(), 2);
+    }
+}
+
+void TAccessibilityTest::aLongAddReportsItsProgressAFewTimesASecondAndItsEnd()
+{
+    FForm->SetProgressDelay(std::chrono::milliseconds(0));
+    TEventLog Log;
+    AddRandom(QStringLiteral("1500000"));
+    QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("1500003"));
+    QList<qint64> Updates;
+    int Last = -1;
+    for (const TEventLog::TEvent& Event : Log.Events()) {
+        // The dialog and its bar are gone: only what was recorded is read.
+        if (Event.Type != QAccessible::ValueChanged || Event.Role != QAccessible::ProgressBar)
+            continue;
+        Updates.append(Event.At);
+        // Each update shows a new percentage.
+        const int Percent = static_cast<int>(Event.Value.toLongLong() * 100 / 1'500'000);
+        QVERIFY2(Percent != Last, qPrintable(QString::number(Percent)));
+        Last = Percent;
+    }
+    QVERIFY(!Updates.isEmpty());
+    for (qsizetype I = 1; I < Updates.size(); ++I)
+        QVERIFY2(Updates[I] - Updates[I - 1] >= 250,
+            qPrintable(QStringLiteral("%1 ms apart").arg(Updates[I] - Updates[I - 1])));
+    // The count is told once the window is active again, after it has told of its focus; the
+    // offscreen platform leaves the closed dialog active, where a window manager activates the
+    // window.
+    QVERIFY(Log.Announced().isEmpty() || FForm->isActiveWindow());
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QTRY_COMPARE(Log.Announced(), QStringList { QStringLiteral("1500003 points") });
 }
 
 } // namespace quorlane

@@ -222,6 +222,7 @@ private slots:
     void theShortcutsLeaveTheCountBoxItsOwnCopy();
     void theMenuOpensByMouseAndByKeys_data();
     void theMenuOpensByMouseAndByKeys();
+    void theWindowsKeysReachThePictureWithoutTheArea();
     void theFileDialogProposesAPngInThePicturesFolder_data();
     void theFileDialogProposesAPngInThePicturesFolder();
     void theSuffixChoosesTheFormat_data();
@@ -515,6 +516,41 @@ void TPictureTest::theMenuOpensByMouseAndByKeys()
     QCOMPARE(FAsked, 1);
     QCOMPARE(OpenMenu(), nullptr);
     QVERIFY(SavedAsShown(File));
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TPictureTest::theWindowsKeysReachThePictureWithoutTheArea()
+{
+    MakeAPattern();
+    QClipboard* Clipboard = QGuiApplication::clipboard();
+    auto* Count = Control<QLineEdit>(QStringLiteral("EditAddPoints"));
+    Count->setFocus();
+    Clipboard->clear();
+    QTest::keyClick(Count, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(SamePixels(Clipboard->image(), Shown()));
+    QCOMPARE(Count->text(), QStringLiteral("400"));
+
+    // F10 opens the menu from a button, at its first item, so that a screen reader speaks it and
+    // Return copies.
+    auto* Button = Control(QStringLiteral("ClearButton"));
+    Button->setFocus();
+    QTest::keyClick(Button, Qt::Key_F10);
+    QMenu* Menu = OpenMenu();
+    QVERIFY(Menu != nullptr);
+    QCOMPARE(Menu->activeAction(), FForm->findChild<QAction*>(QStringLiteral("CopyPicture")));
+    Clipboard->clear();
+    QTest::keyClick(Menu, Qt::Key_Return);
+    QVERIFY(SamePixels(Clipboard->image(), Shown()));
+    QCOMPARE(OpenMenu(), nullptr);
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+
+    // A right click opens it with no item chosen, as menus do for the mouse.
+    PressOnArea(Qt::RightButton);
+    Menu = OpenMenu();
+    QVERIFY(Menu != nullptr);
+    QCOMPARE(Menu->activeAction(), nullptr);
+    QTest::keyClick(Menu, Qt::Key_Escape);
     QVERIFY(FMessages.isEmpty());
 }
 
