@@ -235,18 +235,12 @@ inline void TPointSet::Visit(TVisitAction AAction) const
     // at the last) take one test each, and the action is inlined where no added node hangs and once
     // more where one does.
     const TNode* const Pool = FPool.Data();
-    const TNode* Node = Pool;
-    const TNode* End = Pool + FOldEnd;
-    for (bool Moved = false;; Moved = true) {
-        if (Moved) {
-            Node = Pool + FNewBegin;
-            End = Pool + FPool.Size();
-        }
-        if (Node == End) {
-            if (Moved)
-                break;
+    const TNode* const Parts[2][2]
+        = { { Pool, Pool + FOldEnd }, { Pool + FNewBegin, Pool + FPool.Size() } };
+    for (const auto& [Begin, End] : Parts) {
+        if (Begin == End)
             continue;
-        }
+        const TNode* Node = Begin;
         const TNode* const Last = End - 1;
         const TNode* Later = Node + std::min<std::ptrdiff_t>(Ahead, Last - Node);
         for (; Node != End; ++Node, Later += Later != Last) {
@@ -269,8 +263,6 @@ inline void TPointSet::Visit(TVisitAction AAction) const
             }
             AAction(Node->Vector());
         }
-        if (Moved)
-            break;
     }
 }
 
