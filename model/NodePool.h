@@ -44,6 +44,8 @@ public:
     [[nodiscard]] TNode& operator[](PNode AIndex) noexcept { return FNodes[AIndex]; }
     [[nodiscard]] const TNode& operator[](PNode AIndex) const noexcept { return FNodes[AIndex]; }
     [[nodiscard]] PNode Size() const noexcept { return FSize; }
+    // The first slot (null while the pool holds none).
+    [[nodiscard]] const TNode* Data() const noexcept { return FNodes; }
 
     // Makes room for ACount nodes in all, never more than ALimit; returns false when the limit or
     // the system has no room. Nodes move only here.

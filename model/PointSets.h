@@ -35,6 +35,7 @@
 #include "NodePool.h"
 #include "Vectors.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -225,39 +226,43 @@ inline void TPointSet::Visit(TVisitAction AAction) const
     // first and its last byte are fetched. (Written out in the loop: GCC takes a function of
     // prefetches alone for one without effect and drops its calls.)
     constexpr PNode Ahead = 16;
+    // Whether one of the links of ANode names an added node.
+    const auto HasAdded = [](const TNode& ANode) {
+        return detail::IsAddedSinceLayout(ANode.Left) | detail::IsAddedSinceLayout(ANode.Right);
+    };
     // During a layout: the nodes not yet moved, then those moved, which follow them in order. One
-    // loop for both, so that the action is inlined once.
-    PNode End = FOldEnd;
-    bool Moved = false;
-    for (PNode I = 0;; ++I) {
-        if (I == End) [[unlikely]] {
-            if (Moved)
-                break;
-            Moved = true;
-            I = FNewBegin;
-            End = FPool.Size();
-            if (I == End)
-                break;
-        }
-        if (AddedCount != 0 && I + Ahead < End) {
-            const TNode& Later = FPool[I + Ahead];
-            if (IsAdded(Later.Left)) {
-                const TNode* Left = &AddedNode(Later.Left);
-                __builtin_prefetch(Left);
-                __builtin_prefetch(reinterpret_cast<const char*>(Left + 1) - 1);
+    // loop over both, by pointer: a node's own links and those of the one Ahead of it (which stops
+    // at the last) take one test each, and the action is inlined where no added node hangs and once
+    // more where one does.
+    const TNode* const Pool = FPool.Data();
+    const TNode* const Parts[2][2]
+        = { { Pool, Pool + FOldEnd }, { Pool + FNewBegin, Pool + FPool.Size() } };
+    for (const auto& [Begin, End] : Parts) {
+        if (Begin == End)
+            continue;
+        const TNode* Node = Begin;
+        const TNode* const Last = End - 1;
+        const TNode* Later = Node + std::min<std::ptrdiff_t>(Ahead, Last - Node);
+        for (; Node != End; ++Node, Later += Later != Last) {
+            if (HasAdded(*Later)) [[unlikely]] {
+                for (const PNode Link : { Later->Left, Later->Right }) {
+                    if (IsAdded(Link)) {
+                        const TNode* Added = &AddedNode(Link);
+                        __builtin_prefetch(Added);
+                        __builtin_prefetch(reinterpret_cast<const char*>(Added + 1) - 1);
+                    }
+                }
             }
-            if (IsAdded(Later.Right)) {
-                const TNode* Right = &AddedNode(Later.Right);
-                __builtin_prefetch(Right);
-                __builtin_prefetch(reinterpret_cast<const char*>(Right + 1) - 1);
+            if (HasAdded(*Node)) [[unlikely]] {
+                if (IsAdded(Node->Left))
+                    VisitAdded(Node->Left);
+                AAction(Node->Vector());
+                if (IsAdded(Node->Right))
+                    VisitAdded(Node->Right);
+                continue;
             }
+            AAction(Node->Vector());
         }
-        const TNode& Node = FPool[I];
-        if (IsAdded(Node.Left)) [[unlikely]]
-            VisitAdded(Node.Left);
-        AAction(Node.Vector());
-        if (IsAdded(Node.Right)) [[unlikely]]
-            VisitAdded(Node.Right);
     }
 }
 

@@ -42,6 +42,16 @@ TLayerTransform PrepareLayerTransform(std::int32_t ADX, std::int32_t ADY, std::i
         + std::fabs(static_cast<double>(ACY)) + std::fabs(static_cast<double>(ADX))
         + std::fabs(static_cast<double>(ADY));
     Result.ClearOfHalf = 0.5 - Magnitude * 0x1p-50;
+    Result.CentrePair[0] = Result.CX;
+    Result.CentrePair[1] = Result.CY;
+    Result.ForDX[0] = Result.C;
+    Result.ForDX[1] = Result.S;
+    Result.ForDY[0] = -Result.S;
+    Result.ForDY[1] = Result.C;
+    Result.OriginPair[0] = Result.OX;
+    Result.OriginPair[1] = Result.OY;
+    Result.ClearPair[0] = Result.ClearOfHalf;
+    Result.ClearPair[1] = Result.ClearOfHalf;
     return Result;
 }
 

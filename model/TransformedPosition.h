@@ -94,10 +94,18 @@ struct TLayerTransform {
     // the extended computation: 0.5 less the bound of the double one's error (see
     // PrepareLayerTransform).
     double ClearOfHalf = 0;
+    // The same, in the pairs that one instruction takes on x86-64 (x first): the centre, the
+    // factors of DX and of DY (-S exactly), the centre plus the shift, ClearOfHalf twice.
+    alignas(16) double CentrePair[2] = { 0, 0 };
+    alignas(16) double ForDX[2] = { 1, 0 };
+    alignas(16) double ForDY[2] = { -0.0, 1 };
+    alignas(16) double OriginPair[2] = { 0, 0 };
+    alignas(16) double ClearPair[2] = { 0, 0 };
 
-    // (AX, AY) turned, shifted and rounded; a coordinate that is not plainly clear of a half, or
-    // does not fit 32 bits, is INT32_MIN instead. Right only for points that land in the box the
-    // transformation was prepared for: the caller checks that the result lies there.
+    // (AX, AY) turned, shifted and rounded; where a coordinate is not plainly clear of a half, or
+    // does not fit 32 bits, X is at least 2^40 away from every 32-bit value instead. Right only for
+    // points that land in the box the transformation was prepared for: the caller checks that the
+    // result lies there.
     [[nodiscard]] detail::TRounded RoundClear(double AX, double AY) const noexcept;
 };
 
@@ -113,29 +121,27 @@ struct TLayerTransform {
 inline detail::TRounded TLayerTransform::RoundClear(double AX, double AY) const noexcept
 {
 #if defined(__x86_64__)
-    const __m128d D = _mm_sub_pd(_mm_set_pd(AY, AX), _mm_set_pd(CY, CX));
-    const __m128d Turned = _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(D, D), _mm_set_pd(S, C)),
-        _mm_mul_pd(_mm_unpackhi_pd(D, D), _mm_set_pd(C, -S)));
-    const __m128d P = _mm_add_pd(Turned, _mm_set_pd(OY, OX));
+    const __m128d D = _mm_sub_pd(_mm_set_pd(AY, AX), _mm_load_pd(CentrePair));
+    const __m128d Turned = _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(D, D), _mm_load_pd(ForDX)),
+        _mm_mul_pd(_mm_unpackhi_pd(D, D), _mm_load_pd(ForDY)));
+    const __m128d P = _mm_add_pd(Turned, _mm_load_pd(OriginPair));
     const __m128i Rounded = _mm_cvtpd_epi32(P);
     const __m128d Distance
         = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(P, _mm_cvtepi32_pd(Rounded)));
-    // All ones where not clear (NaN included); its low halves as the two 32-bit lanes.
-    const __m128i Unclear = _mm_shuffle_epi32(
-        _mm_castpd_si128(_mm_cmpnlt_pd(Distance, _mm_set1_pd(ClearOfHalf))), 0b1000);
-    const __m128i Result = _mm_or_si128(
-        _mm_andnot_si128(Unclear, Rounded), _mm_and_si128(Unclear, _mm_set1_epi32(INT32_MIN)));
-    return { _mm_cvtsi128_si32(Result), _mm_cvtsi128_si32(_mm_shuffle_epi32(Result, 1)) };
+    // A bit for each coordinate that is not clear (NaN included), which moves X far away.
+    const auto Unclear = static_cast<std::int64_t>(
+        _mm_movemask_pd(_mm_cmpnlt_pd(Distance, _mm_load_pd(ClearPair))));
+    return { _mm_cvtsi128_si32(Rounded) + (Unclear << 40),
+        _mm_cvtsi128_si32(_mm_shuffle_epi32(Rounded, 1)) };
 #else
     const double DX = AX - CX;
     const double DY = AY - CY;
     const double PX = (DX * C - DY * S) + OX;
     const double PY = (DX * S + DY * C) + OY;
     auto [X, Y] = detail::RoundToNearest(PX, PY);
-    if (!(std::fabs(PX - static_cast<double>(X)) < ClearOfHalf))
-        X = INT32_MIN;
-    if (!(std::fabs(PY - static_cast<double>(Y)) < ClearOfHalf))
-        Y = INT32_MIN;
+    if (!(std::fabs(PX - static_cast<double>(X)) < ClearOfHalf)
+        || !(std::fabs(PY - static_cast<double>(Y)) < ClearOfHalf))
+        X += std::int64_t { 1 } << 40;
     return { X, Y };
 #endif
 }

@@ -117,14 +117,14 @@ void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int3
         Dots.FirstY + static_cast<std::int64_t>(Dots.Rows));
 }
 
-void DrawOriginalSlowly(const TVector& AVector)
+void DrawOriginalSlowly(double AX, double AY)
 {
-    AVector.Draw(*OriginalCanvas, 0, 0, 0, 0, 0);
+    TVector(AX, AY).Draw(*OriginalCanvas, 0, 0, 0, 0, 0);
 }
 
-void DrawTransformedSlowly(const TVector& AVector)
+void DrawTransformedSlowly(double AX, double AY)
 {
-    AVector.Draw(*TransformedCanvas, XShift, YShift, CenterX, CenterY, Angle);
+    TVector(AX, AY).Draw(*TransformedCanvas, XShift, YShift, CenterX, CenterY, Angle);
 }
 
 void PaintOriginalLayer(TQtCanvas& ACanvas)

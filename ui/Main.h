@@ -62,12 +62,14 @@ extern std::int32_t Angle;
 // What a layer's paint prepares for its visit action, from the canvas and the values above: the
 // canvas, where on it the action may write a dot's pixels itself, and (the transformed layer) the
 // turn and shift with what depends on the parameters alone computed once. Set by
-// PrepareOriginalLayer and PrepareTransformedLayer, read by the actions only.
-extern TQtCanvas* OriginalCanvas;
-extern TQtCanvas::TDotWindow OriginalDots;
-extern TQtCanvas* TransformedCanvas;
-extern TQtCanvas::TDotWindow TransformedDots;
-extern TLayerTransform TransformedLayer;
+// PrepareOriginalLayer and PrepareTransformedLayer, read by the actions only. Hidden, so that code
+// built position-independent addresses them directly, not through the table of addresses that
+// lets a shared library's variables be replaced at link time.
+[[gnu::visibility("hidden")]] extern TQtCanvas* OriginalCanvas;
+[[gnu::visibility("hidden")]] extern TQtCanvas::TDotWindow OriginalDots;
+[[gnu::visibility("hidden")]] extern TQtCanvas* TransformedCanvas;
+[[gnu::visibility("hidden")]] extern TQtCanvas::TDotWindow TransformedDots;
+[[gnu::visibility("hidden")]] extern TLayerTransform TransformedLayer;
 
 // Sets ACanvas up for the original layer (pen and brush) and prepares DrawOriginal for it. To be
 // called during a paint of ACanvas, right before visiting the points with DrawOriginal.
@@ -87,9 +89,10 @@ void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int3
 [[gnu::always_inline]] inline void DrawTransformed(const TVector& AVector);
 
 // TVector::Draw of a point on the prepared canvas of each layer: the dots the actions do not
-// write themselves. Out of line, to keep them out of the walk's loop.
-[[gnu::cold]] void DrawOriginalSlowly(const TVector& AVector);
-[[gnu::cold]] void DrawTransformedSlowly(const TVector& AVector);
+// write themselves. Out of line, to keep them out of the walk's loop; the coordinates by value, so
+// that the walk need not store the point for them.
+[[gnu::cold]] void DrawOriginalSlowly(double AX, double AY);
+[[gnu::cold]] void DrawTransformedSlowly(double AX, double AY);
 
 // The two layers' paints on ACanvas, which must be drawing (TQtCanvas::Begin): the window's paint
 // handlers call them with their controls' values, and so does a picture made without the window.
@@ -210,7 +213,7 @@ inline void DrawOriginal(const TVector& AVector)
         detail::WriteDot(OriginalDots, X, Y);
         return;
     }
-    DrawOriginalSlowly(AVector);
+    DrawOriginalSlowly(AVector.X(), AVector.Y());
 }
 
 // The position in doubles (TransformedLayer), taken as it is only where it lies inside the image,
@@ -223,7 +226,7 @@ inline void DrawTransformed(const TVector& AVector)
         detail::WriteDot(TransformedDots, X, Y);
         return;
     }
-    DrawTransformedSlowly(AVector);
+    DrawTransformedSlowly(AVector.X(), AVector.Y());
 }
 
 } // namespace quorlane
