@@ -117,12 +117,12 @@ void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int3
         Dots.FirstY + static_cast<std::int64_t>(Dots.Rows));
 }
 
-void DrawOriginalSlowly(double AX, double AY)
+void DrawOriginalSlowPath(double AX, double AY)
 {
     TVector(AX, AY).Draw(*OriginalCanvas, 0, 0, 0, 0, 0);
 }
 
-void DrawTransformedSlowly(double AX, double AY)
+void DrawTransformedSlowPath(double AX, double AY)
 {
     TVector(AX, AY).Draw(*TransformedCanvas, XShift, YShift, CenterX, CenterY, Angle);
 }

@@ -91,8 +91,8 @@ void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int3
 // TVector::Draw of a point on the prepared canvas of each layer: the dots the actions do not
 // write themselves. Out of line, to keep them out of the walk's loop; the coordinates by value, so
 // that the walk need not store the point for them.
-[[gnu::cold]] void DrawOriginalSlowly(double AX, double AY);
-[[gnu::cold]] void DrawTransformedSlowly(double AX, double AY);
+[[gnu::cold]] void DrawOriginalSlowPath(double AX, double AY);
+[[gnu::cold]] void DrawTransformedSlowPath(double AX, double AY);
 
 // The two layers' paints on ACanvas, which must be drawing (TQtCanvas::Begin): the window's paint
 // handlers call them with their controls' values, and so does a picture made without the window.
@@ -213,7 +213,7 @@ inline void DrawOriginal(const TVector& AVector)
         detail::WriteDot(OriginalDots, X, Y);
         return;
     }
-    DrawOriginalSlowly(AVector.X(), AVector.Y());
+    DrawOriginalSlowPath(AVector.X(), AVector.Y());
 }
 
 // The position in doubles (TransformedLayer), taken as it is only where it lies inside the image,
@@ -226,7 +226,7 @@ inline void DrawTransformed(const TVector& AVector)
         detail::WriteDot(TransformedDots, X, Y);
         return;
     }
-    DrawTransformedSlowly(AVector.X(), AVector.Y());
+    DrawTransformedSlowPath(AVector.X(), AVector.Y());
 }
 
 } // namespace quorlane
