@@ -1,6 +1,6 @@
-#include "Errors.h"
-#include "PointSets.h"
-#include "Random.h"
+#include "model/PointSets.h"
+#include "platform/Errors.h"
+#include "platform/Random.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,11 +10,11 @@
 //    to its end.
 // No application object, as the command has none.
 
-#include "Commands.h"
-#include "Main.h"
-#include "Picture.h"
-#include "QtCanvas.h"
-#include "Random.h"
+#include "platform/Random.h"
+#include "platform/qt/Picture.h"
+#include "platform/qt/QtCanvas.h"
+#include "ui/Commands.h"
+#include "ui/Main.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -3,8 +3,8 @@
 // launched (nanoseconds of the realtime clock, as `date +%s%N` prints them), it prints the
 // microseconds from then to the end of that paint: bench/startup runs both alternately.
 
-#include "Application.h"
-#include "Main.h"
+#include "platform/qt/Application.h"
+#include "ui/Main.h"
 
 #include <QEvent>
 #include <QWidget>

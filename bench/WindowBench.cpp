@@ -14,14 +14,14 @@
 //  - BM_Repaint_DrawEllipse: the same walks drawing each dot with QPainter::drawEllipse;
 //  - BM_AddRandom_Memory: the resident growth and the peak of one "Add Random" per point.
 
-#include "Application.h"
-#include "Errors.h"
-#include "Main.h"
-#include "Memory.h"
-#include "Panel.h"
-#include "Random.h"
-#include "TransformedPosition.h"
-#include "VisitedPoints.h"
+#include "model/TransformedPosition.h"
+#include "platform/Errors.h"
+#include "platform/Memory.h"
+#include "platform/Random.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Panel.h"
+#include "tests/support/VisitedPoints.h"
+#include "ui/Main.h"
 
 #include <QImage>
 #include <QLineEdit>

@@ -10,8 +10,8 @@
 //   1x  a tie of the second rounding: (2k + 1) / 200 for the signed 32-bit k of bytes 0..3, moved
 //       by -8 .. 7 units in the last place (byte 4), where the first rounding decides the result.
 
-#include "Format.h"
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/Format.h"
 
 #include <bit>
 #include <cmath>

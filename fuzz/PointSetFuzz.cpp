@@ -17,10 +17,10 @@
 //   C0-CF  Clear;  D0-DF  destroy the set and start a new one;  E0-FF  compare with the oracle.
 // The set is compared once more at the end. Budgets keep any one input fast.
 
-#include "Errors.h"
-#include "FuzzSupport.h"
-#include "OrderMirror.h"
-#include "PointSets.h"
+#include "fuzz/FuzzSupport.h"
+#include "model/PointSets.h"
+#include "platform/Errors.h"
+#include "tests/support/OrderMirror.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,9 +2,9 @@
 // accepted form in turn and takes the value from std::from_chars: accepted or refused alike, the
 // same value, and for a refused text exactly the message the user reads.
 
-#include "Convert.h"
-#include "Errors.h"
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/Convert.h"
+#include "platform/Errors.h"
 
 #include <charconv>
 #include <cstddef>

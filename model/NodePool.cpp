@@ -1,6 +1,6 @@
-#include "NodePool.h"
+#include "model/NodePool.h"
 
-#include "Memory.h"
+#include "platform/Memory.h"
 
 #include <algorithm>
 #include <type_traits>

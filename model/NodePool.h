@@ -5,7 +5,7 @@
 // (Memory.h): only the slots written are resident, growth remaps the pages instead of copying
 // them, and Release gives all of them back.
 
-#include "Vectors.h"
+#include "model/Vectors.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "PointSets.h"
+#include "model/PointSets.h"
 
-#include "Checked.h"
-#include "Errors.h"
+#include "platform/Checked.h"
+#include "platform/Errors.h"
 
 #include <algorithm>
 #include <memory>

@@ -31,9 +31,9 @@
 // Ownership: the set stores its own copy of every point it is given; a point equal to a stored one
 // is dropped, and nothing is left behind by Clear or the destructor.
 
-#include "Memory.h"
-#include "NodePool.h"
-#include "Vectors.h"
+#include "model/NodePool.h"
+#include "model/Vectors.h"
+#include "platform/Memory.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "TransformedPosition.h"
+#include "model/TransformedPosition.h"
 
-#include "Checked.h"
+#include "platform/Checked.h"
 
 #include <numbers>
 

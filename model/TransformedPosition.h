@@ -7,7 +7,7 @@
 // the computation carried with a 64-bit significand and rounded once. It is merely faster, because
 // it works in doubles wherever that cannot change the result.
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // A point of the dot pattern, in the pixel space of the drawing area: origin at the top-left, x to
 // the right, y downward. Points are immutable values; the point set stores its own copies.
 
-#include "Canvas.h"
-#include "Checked.h"
-#include "TransformedPosition.h"
+#include "model/TransformedPosition.h"
+#include "platform/Canvas.h"
+#include "platform/Checked.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // coordinates are 32-bit signed integers, and a result that leaves that range is an error the
 // user sees, never a silently wrong number.
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "Convert.h"
+#include "platform/Convert.h"
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <charconv>
 

@@ -3,7 +3,7 @@
 // The pixels of the canvas's ellipse (Canvas.h), as runs of one colour: the rasterisation that
 // every canvas shares, so that all of them draw the very same pixels.
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "Commands.h"
+#include "ui/Commands.h"
 
-#include "Checked.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "Format.h"
-#include "Main.h"
-#include "Random.h"
+#include "platform/Checked.h"
+#include "platform/Convert.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/Random.h"
+#include "ui/Main.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "Main.h"
+#include "ui/Main.h"
 
-#include "Announcer.h"
-#include "Application.h"
-#include "Commands.h"
-#include "Convert.h"
-#include "FormLoading.h"
-#include "Picture.h"
+#include "platform/Convert.h"
+#include "platform/qt/Announcer.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/FormLoading.h"
+#include "platform/qt/Picture.h"
+#include "ui/Commands.h"
 #include "ui_Main.h"
 
 #include <QAccessible>

@@ -19,9 +19,9 @@
 // growing set. Closing the window then ends the add with the points added so far, and the window
 // closes once the add is over.
 
-#include "PointSets.h"
-#include "QtCanvas.h"
-#include "TransformedPosition.h"
+#include "model/PointSets.h"
+#include "model/TransformedPosition.h"
+#include "platform/qt/QtCanvas.h"
 
 #include <QWidget>
 

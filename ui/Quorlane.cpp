@@ -1,10 +1,10 @@
 // The program's entry: its name and version, the command line, the application object, its
 // title, the main window, the message loop.
 
-#include "Application.h"
-#include "CommandLine.h"
-#include "Main.h"
-#include "Render.h"
+#include "platform/qt/Application.h"
+#include "ui/CommandLine.h"
+#include "ui/Main.h"
+#include "ui/Render.h"
 
 int main(int AArgc, char** AArgv)
 {

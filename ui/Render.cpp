@@ -1,12 +1,12 @@
-#include "Render.h"
+#include "ui/Render.h"
 
-#include "CommandLine.h"
-#include "Convert.h"
-#include "ErrorText.h"
-#include "Errors.h"
-#include "Main.h"
-#include "Picture.h"
-#include "QtCanvas.h"
+#include "platform/Convert.h"
+#include "platform/Errors.h"
+#include "platform/qt/ErrorText.h"
+#include "platform/qt/Picture.h"
+#include "platform/qt/QtCanvas.h"
+#include "ui/CommandLine.h"
+#include "ui/Main.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>

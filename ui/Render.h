@@ -21,7 +21,7 @@
 // --clear and --add may be given any number of times, every other option once; an option may be
 // written with one dash or two, and its value after "=" or as the next argument.
 
-#include "Commands.h"
+#include "ui/Commands.h"
 
 #include <QImage>
 #include <QString>

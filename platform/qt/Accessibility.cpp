@@ -1,4 +1,4 @@
-#include "Accessibility.h"
+#include "platform/qt/Accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QSlider>

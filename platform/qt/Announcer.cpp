@@ -1,4 +1,4 @@
-#include "Announcer.h"
+#include "platform/qt/Announcer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

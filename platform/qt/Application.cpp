@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "platform/qt/Application.h"
 
-#include "Accessibility.h"
-#include "ErrorText.h"
+#include "platform/qt/Accessibility.h"
+#include "platform/qt/ErrorText.h"
 
 #include <QMessageBox>
 #include <QProxyStyle>

@@ -1,4 +1,4 @@
-#include "Edit.h"
+#include "platform/qt/Edit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

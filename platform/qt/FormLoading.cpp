@@ -1,4 +1,4 @@
-#include "FormLoading.h"
+#include "platform/qt/FormLoading.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "PaintBox.h"
+#include "platform/qt/PaintBox.h"
 
-#include "Application.h"
-#include "Panel.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Panel.h"
 
 #include <QPainter>
 

@@ -5,7 +5,7 @@
 // paint guard; when the handler fails, the repaint of the panel beneath (if it is a TPanel) ends
 // there.
 
-#include "QtCanvas.h"
+#include "platform/qt/QtCanvas.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "Panel.h"
+#include "platform/qt/Panel.h"
 
 #include <QEvent>
 #include <QPaintEvent>

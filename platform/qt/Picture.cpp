@@ -1,7 +1,7 @@
-#include "Picture.h"
+#include "platform/qt/Picture.h"
 
-#include "EndSignals.h"
-#include "Errors.h"
+#include "platform/Errors.h"
+#include "platform/qt/EndSignals.h"
 
 #include <QDir>
 #include <QFileDialog>

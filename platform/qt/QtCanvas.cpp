@@ -1,6 +1,6 @@
-#include "QtCanvas.h"
+#include "platform/qt/QtCanvas.h"
 
-#include "EllipseRaster.h"
+#include "platform/EllipseRaster.h"
 
 #include <QImage>
 #include <QPaintEngine>

@@ -8,7 +8,7 @@
 // clipping but one rectangle), the dot of a point is written there directly, without a call into
 // the painter: a repaint draws millions of them. The pixels are the same either way.
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "PointSets.h"
+#include "model/PointSets.h"
 
-#include "Errors.h"
-#include "OrderMirror.h"
-#include "Random.h"
-#include "VisitedPoints.h"
+#include "platform/Errors.h"
+#include "platform/Random.h"
+#include "tests/support/OrderMirror.h"
+#include "tests/support/VisitedPoints.h"
 
 #include <gtest/gtest.h>
 

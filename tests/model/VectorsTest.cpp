@@ -1,9 +1,9 @@
-#include "Vectors.h"
+#include "model/Vectors.h"
 
-#include "BitmapCanvas.h"
-#include "Errors.h"
-#include "Random.h"
-#include "TransformedPosition.h"
+#include "model/TransformedPosition.h"
+#include "platform/Errors.h"
+#include "platform/Random.h"
+#include "tests/support/BitmapCanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "BitmapCanvas.h"
+#include "tests/support/BitmapCanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Convert.h"
+#include "platform/Convert.h"
 
-#include "CommaLocale.h"
-#include "Errors.h"
+#include "platform/Errors.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Format.h"
+#include "platform/Format.h"
 
-#include "CommaLocale.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 

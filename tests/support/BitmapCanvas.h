@@ -3,8 +3,8 @@
 // A canvas over a plain grid of colours, for tests that look at the pixels a drawing produces
 // without a window system.
 
-#include "Canvas.h"
-#include "EllipseRaster.h"
+#include "platform/Canvas.h"
+#include "platform/EllipseRaster.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 // without context, so they are gathered in a variable of this header's own: one gathering at a
 // time, on one thread.
 
-#include "PointSets.h"
+#include "model/PointSets.h"
 
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
 // The main window as assistive technology and the keyboard meet it: what the accessibility
 // interfaces report for every control, and every command worked with keys alone.
 
-#include "Application.h"
-#include "Main.h"
-#include "WindowFixture.h"
+#include "platform/qt/Application.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Main.h"
 
 #include <QAccessible>
 #include <QCheckBox>

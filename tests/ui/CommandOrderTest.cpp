@@ -4,12 +4,12 @@
 // and the close come from a small script that runs in whatever event loop is current, the add's
 // or the message box's, as those events would.
 
-#include "Application.h"
-#include "Main.h"
-#include "PointSets.h"
-#include "VisibleWindows.h"
-#include "VisitedPoints.h"
-#include "WindowFixture.h"
+#include "model/PointSets.h"
+#include "platform/qt/Application.h"
+#include "tests/support/VisibleWindows.h"
+#include "tests/support/VisitedPoints.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Main.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -2,10 +2,10 @@
 // and the points stay in logical pixels, and every logical pixel of a dot is a solid block of
 // device pixels.
 
-#include "Application.h"
-#include "Main.h"
-#include "Panel.h"
-#include "WindowFixture.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Panel.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Main.h"
 
 #include <QCheckBox>
 #include <QSlider>

@@ -2,13 +2,13 @@
 // canvas of a paint) against the exact way: every point at its position in extended precision,
 // drawn as the plain ellipse of the canvas, in ascending order, and the first error ending it.
 
-#include "BitmapCanvas.h"
-#include "Checked.h"
-#include "Errors.h"
-#include "Main.h"
-#include "Random.h"
-#include "TransformedPosition.h"
-#include "VisitedPoints.h"
+#include "model/TransformedPosition.h"
+#include "platform/Checked.h"
+#include "platform/Errors.h"
+#include "platform/Random.h"
+#include "tests/support/BitmapCanvas.h"
+#include "tests/support/VisitedPoints.h"
+#include "ui/Main.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,12 +1,12 @@
 // The main window driven as a user drives it: through its widgets, found by name, with mouse and
 // key events; what is checked is what a user sees (the boxes, the message shown, the pixels).
 
-#include "Main.h"
+#include "ui/Main.h"
 
-#include "Application.h"
-#include "Random.h"
-#include "VisitedPoints.h"
-#include "WindowFixture.h"
+#include "platform/Random.h"
+#include "platform/qt/Application.h"
+#include "tests/support/VisitedPoints.h"
+#include "tests/ui/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

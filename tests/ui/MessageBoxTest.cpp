@@ -2,9 +2,9 @@
 // control characters visible), the whole message kept, and a box that fits the screen with its
 // button in reach, however long the text.
 
-#include "Application.h"
-#include "ErrorText.h"
-#include "WindowFixture.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/ErrorText.h"
+#include "tests/ui/WindowFixture.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -3,11 +3,11 @@
 // in the way. Run as it is and with QT_SCALE_FACTOR at 1.25, 1.5 and 2: the picture has the
 // screen's device pixels at every scale, compared with what the window's backing store holds.
 
-#include "Application.h"
-#include "Main.h"
-#include "Panel.h"
-#include "SamePixels.h"
-#include "WindowFixture.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Panel.h"
+#include "tests/support/SamePixels.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Main.h"
 
 #include <QAccessible>
 #include <QBackingStore>

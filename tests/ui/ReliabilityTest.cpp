@@ -7,13 +7,13 @@
 // enclosing command to end and runs then. A handler that did not run inside the application's
 // guard would run at once and show its effect.
 
-#include "Application.h"
-#include "Errors.h"
-#include "Main.h"
-#include "Panel.h"
-#include "PointSets.h"
-#include "VisibleWindows.h"
-#include "WindowFixture.h"
+#include "model/PointSets.h"
+#include "platform/Errors.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Panel.h"
+#include "tests/support/VisibleWindows.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Main.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

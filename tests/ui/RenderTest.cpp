@@ -3,9 +3,9 @@
 // a drawing area of the same size. The picture must be the window's "Copy Picture" pixel for pixel,
 // with the resolution of its "Save Picture…", and --stats the boxes' texts.
 
-#include "Panel.h"
-#include "SamePixels.h"
-#include "WindowFixture.h"
+#include "platform/qt/Panel.h"
+#include "tests/support/SamePixels.h"
+#include "tests/ui/WindowFixture.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,10 +7,10 @@
 // The calls below replace the C library's own; the fortified inline forms would stand in the way.
 #undef _FORTIFY_SOURCE
 
-#include "Application.h"
-#include "Main.h"
-#include "VisibleWindows.h"
-#include "WindowFixture.h"
+#include "platform/qt/Application.h"
+#include "tests/support/VisibleWindows.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Main.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

@@ -1,9 +1,9 @@
-#include "WindowFixture.h"
+#include "tests/ui/WindowFixture.h"
 
-#include "Application.h"
-#include "Headless.h"
-#include "Panel.h"
-#include "Random.h"
+#include "platform/Random.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Panel.h"
+#include "tests/support/Headless.h"
 
 #include <QLineEdit>
 #include <QPushButton>

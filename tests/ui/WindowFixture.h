@@ -10,8 +10,8 @@
 // fixture owns the window; a control it hands out belongs to the window. Control() ends the run
 // with qFatal when no control has the name, since every later check would fail for that one reason.
 
-#include "Application.h"
-#include "Main.h"
+#include "platform/qt/Application.h"
+#include "ui/Main.h"
 
 #include <QString>
 #include <QStringList>

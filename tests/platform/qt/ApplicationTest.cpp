@@ -1,8 +1,8 @@
 // The application object's one-command guard: what it refuses, and what it follows later.
 
-#include "Application.h"
+#include "platform/qt/Application.h"
 
-#include "Headless.h"
+#include "tests/support/Headless.h"
 
 #include <QObject>
 #include <QTest>

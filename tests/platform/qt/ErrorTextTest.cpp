@@ -1,6 +1,6 @@
-#include "ErrorText.h"
+#include "platform/qt/ErrorText.h"
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <gtest/gtest.h>
 

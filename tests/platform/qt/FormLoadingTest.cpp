@@ -1,9 +1,9 @@
 // Preparing a form laid out in pixels for a 13-pixel text with a font whose text is taller, as on
 // a system that has none of the window font's families at that height.
 
-#include "FormLoading.h"
+#include "platform/qt/FormLoading.h"
 
-#include "Headless.h"
+#include "tests/support/Headless.h"
 
 #include <QApplication>
 #include <QFontMetrics>

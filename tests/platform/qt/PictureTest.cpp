@@ -1,6 +1,6 @@
-#include "Picture.h"
+#include "platform/qt/Picture.h"
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 #include <QDir>
 #include <QImage>

@@ -2,11 +2,11 @@
 // give the very pixels of the plain one: the general ellipse drawn through QPainter, at positions
 // computed in extended precision.
 
-#include "EllipseRaster.h"
-#include "QtCanvas.h"
-#include "Random.h"
-#include "TransformedPosition.h"
-#include "Vectors.h"
+#include "model/TransformedPosition.h"
+#include "model/Vectors.h"
+#include "platform/EllipseRaster.h"
+#include "platform/Random.h"
+#include "platform/qt/QtCanvas.h"
 
 #include <QImage>
 #include <QPaintEngine>
