@@ -35,4 +35,24 @@ void TNodePool::Release() noexcept
     FCapacity = 0;
 }
 
+bool TSlotMarks::Grow(std::size_t ABytes, std::size_t ALimit) noexcept
+{
+    // Doubling, as the pool does, so that the words move as rarely as its nodes.
+    const std::size_t Bytes = std::max(ABytes, std::min(2 * FBytes, ALimit));
+    void* Grown = FWords == nullptr ? MapPages(Bytes) : RemapPages(FWords, FBytes, Bytes);
+    if (Grown == nullptr)
+        return false;
+    FWords = static_cast<std::uint64_t*>(Grown);
+    FBytes = Bytes;
+    return true;
+}
+
+void TSlotMarks::Release() noexcept
+{
+    if (FWords != nullptr)
+        UnmapPages(FWords, FBytes);
+    FWords = nullptr;
+    FBytes = 0;
+}
+
 } // namespace quorlane

@@ -73,4 +73,50 @@ private:
     std::size_t FCapacity = 0;
 };
 
+// One bit per slot of a pool, 64 slots to a word, mapped as the pool is: a walk tests a word for
+// 64 slots at once. Bits beyond the slots ever marked are clear.
+class TSlotMarks {
+public:
+    static constexpr std::size_t SlotsPerWord = 64;
+
+    TSlotMarks() = default;
+    TSlotMarks(const TSlotMarks&) = delete;
+    TSlotMarks& operator=(const TSlotMarks&) = delete;
+    ~TSlotMarks() { Release(); }
+
+    // The bytes of the words for ASlots slots.
+    [[nodiscard]] static constexpr std::size_t BytesFor(std::size_t ASlots) noexcept
+    {
+        return (ASlots + SlotsPerWord - 1) / SlotsPerWord * sizeof(std::uint64_t);
+    }
+
+    // The word of slots [64 AWord, 64 AWord + 64), the lowest bit the first.
+    [[nodiscard]] std::uint64_t Word(std::size_t AWord) const noexcept { return FWords[AWord]; }
+    [[nodiscard]] bool Test(PNode ASlot) const noexcept
+    {
+        return ((FWords[ASlot / SlotsPerWord] >> (ASlot % SlotsPerWord)) & 1) != 0;
+    }
+    void Set(PNode ASlot, bool AMarked) noexcept
+    {
+        std::uint64_t& Word = FWords[ASlot / SlotsPerWord];
+        const std::uint64_t Bit = std::uint64_t { 1 } << (ASlot % SlotsPerWord);
+        Word = AMarked ? Word | Bit : Word & ~Bit;
+    }
+
+    // Makes room for ASlots slots in all, never more than ALimit; false when the system has none
+    // (then nothing changed).
+    [[nodiscard]] bool Reserve(std::size_t ASlots, std::size_t ALimit) noexcept
+    {
+        return BytesFor(ASlots) <= FBytes || Grow(BytesFor(ASlots), BytesFor(ALimit));
+    }
+    // Clears every mark and gives the words back.
+    void Release() noexcept;
+
+private:
+    [[nodiscard]] bool Grow(std::size_t ABytes, std::size_t ALimit) noexcept;
+
+    std::uint64_t* FWords = nullptr;
+    std::size_t FBytes = 0;
+};
+
 } // namespace quorlane

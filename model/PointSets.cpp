@@ -36,11 +36,15 @@ constexpr std::size_t LayoutBytesPerAdded = sizeof(TNode) + sizeof(PNode);
 
 // The most temporary memory a layout of a set that never held more than ANodes needs: the first
 // layout takes every node, each later one a share and one.
+// The most memory a layout of a set that never held more than ANodes needs beside the nodes: the
+// marks of the laid out slots, and the temporary memory, for which the first layout takes every
+// node and each later one a share and one.
 [[nodiscard]] std::size_t LayoutScratchFor(std::size_t ANodes) noexcept
 {
     if (ANodes < LayoutFrom)
         return 0;
-    return LayoutBytesPerAdded * std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1);
+    return TSlotMarks::BytesFor(ANodes)
+        + LayoutBytesPerAdded * std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1);
 }
 
 [[nodiscard]] PNode AddedLink(int APool, PNode ASlot) noexcept
@@ -164,6 +168,11 @@ void TPointSet::Add(const TVector& AVector)
     const PNode Added
         = AddedLink(FInto, Into.Append({ AVector.X(), AVector.Y(), NilNode, NilNode, Depth }));
     *Link = Added;
+    // A new node below a laid out one: its slot is marked for the walks.
+    const auto Offset
+        = reinterpret_cast<std::uintptr_t>(Link) - reinterpret_cast<std::uintptr_t>(FPool.Data());
+    if (Offset < std::uintptr_t { FPool.Size() } * sizeof(TNode))
+        FHangs.Set(static_cast<PNode>(Offset / sizeof(TNode)), true);
     FCount = NewCount;
     FDeepest = std::max(FDeepest, Depth);
     FDepthSum += Depth;
@@ -182,6 +191,7 @@ void TPointSet::Add(const TVector& AVector)
 void TPointSet::Clear() noexcept
 {
     FPool.Release();
+    FHangs.Release();
     FAdded[0].Release();
     FAdded[1].Release();
     if (FMoveStack != nullptr)
@@ -202,7 +212,8 @@ bool TPointSet::StartLayout() noexcept
     // Between layouts the laid out nodes fill the pool from slot 0.
     const PNode LaidOut = FPool.Size();
     const PNode Merged = FAdded[FInto].Size();
-    if (!FPool.Reserve(static_cast<std::size_t>(LaidOut) + Merged, FMaxNodes))
+    if (!FPool.Reserve(static_cast<std::size_t>(LaidOut) + Merged, FMaxNodes)
+        || !FHangs.Reserve(static_cast<std::size_t>(LaidOut) + Merged, FMaxNodes))
         return false;
     const std::size_t StackBytes = std::size_t { Merged } * sizeof(PNode);
     auto* Stack = static_cast<PNode*>(MapPages(StackBytes));
@@ -226,6 +237,7 @@ void TPointSet::MoveNode(PNode AFrom, const TNode& ANode) noexcept
         To.Left = detail::LaidOutChild;
     if (IsMerging(To.Right))
         To.Right = detail::LaidOutChild;
+    MarkHangs(FNewBegin);
     if (FFirst == AFrom)
         FFirst = FNewBegin;
     if (FLast == AFrom)

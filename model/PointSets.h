@@ -165,6 +165,13 @@ private:
     std::size_t MoveSubtree(PNode ARoot) noexcept;
     void MoveNode(PNode AFrom, const TNode& ANode) noexcept;
     void FinishLayout() noexcept;
+    // Marks the laid out slot ASlot as one an added node hangs from, or not, by its links.
+    void MarkHangs(PNode ASlot) noexcept
+    {
+        const TNode& Node = FPool[ASlot];
+        FHangs.Set(
+            ASlot, detail::IsAddedSinceLayout(Node.Left) || detail::IsAddedSinceLayout(Node.Right));
+    }
     [[nodiscard]] bool IsMerging(PNode ALink) const noexcept
     {
         return detail::IsAddedSinceLayout(ALink)
@@ -174,6 +181,9 @@ private:
     std::size_t FMaxNodes;
     // The laid out nodes: slots [0, FOldEnd) and [FNewBegin, FPool.Size()), in order.
     TNodePool FPool;
+    // The laid out slots in those ranges that an added node hangs from (and perhaps some that one
+    // did before: a walk tests the links where a slot is marked); others are never marked.
+    TSlotMarks FHangs;
     PNode FOldEnd = 0;
     PNode FNewBegin = 0;
     // The added nodes; new ones go to FAdded[FInto], the other is being merged or empty.
@@ -221,47 +231,63 @@ inline void TPointSet::Visit(TVisitAction AAction) const
     // Before any layout, or in the first, the added nodes hang from the root.
     if (IsAdded(FRoot))
         VisitAdded(FRoot);
-    // The added nodes lie apart from the scan, so each would cost a wait for memory; their loads
-    // are started a few nodes ahead instead. A node may straddle two cache lines, so both its
-    // first and its last byte are fetched. (Written out in the loop: GCC takes a function of
-    // prefetches alone for one without effect and drops its calls.)
-    constexpr PNode Ahead = 16;
-    // Whether one of the links of ANode names an added node.
-    const auto HasAdded = [](const TNode& ANode) {
-        return detail::IsAddedSinceLayout(ANode.Left) | detail::IsAddedSinceLayout(ANode.Right);
+    // The scan goes 64 slots at a time, by the word of FHangs that marks the ones an added subtree
+    // hangs from: between two marks (nearly everywhere) it is a loop over the points with the
+    // action inlined and nothing else. During a layout: the nodes not yet moved, then those moved,
+    // which follow them in order. The added nodes lie apart from the scan, so each would cost a
+    // wait for memory; the loads of those under the next word's marks are started a word ahead.
+    // A node may straddle two cache lines, so both its first and its last byte are fetched.
+    // (Written out in the loop: GCC takes a function of prefetches alone for one without effect
+    // and drops its calls.)
+    constexpr std::size_t PerWord = TSlotMarks::SlotsPerWord;
+    // The marks of AWord that lie in [ABegin, AEnd).
+    const auto MarksWithin = [this](std::size_t AWord, std::size_t ABegin, std::size_t AEnd) {
+        const std::size_t First = AWord * PerWord;
+        std::uint64_t Marks = FHangs.Word(AWord);
+        if (ABegin > First)
+            Marks &= ~std::uint64_t { 0 } << (ABegin - First);
+        if (AEnd < First + PerWord)
+            Marks &= (std::uint64_t { 1 } << (AEnd - First)) - 1;
+        return Marks;
     };
-    // During a layout: the nodes not yet moved, then those moved, which follow them in order. One
-    // loop over both, by pointer: a node's own links and those of the one Ahead of it (which stops
-    // at the last) take one test each, and the action is inlined where no added node hangs and once
-    // more where one does.
     const TNode* const Pool = FPool.Data();
-    const TNode* const Parts[2][2]
-        = { { Pool, Pool + FOldEnd }, { Pool + FNewBegin, Pool + FPool.Size() } };
+    const std::size_t Parts[2][2] = { { 0, FOldEnd }, { FNewBegin, FPool.Size() } };
     for (const auto& [Begin, End] : Parts) {
-        if (Begin == End)
-            continue;
-        const TNode* Node = Begin;
-        const TNode* const Last = End - 1;
-        const TNode* Later = Node + std::min<std::ptrdiff_t>(Ahead, Last - Node);
-        for (; Node != End; ++Node, Later += Later != Last) {
-            if (HasAdded(*Later)) [[unlikely]] {
-                for (const PNode Link : { Later->Left, Later->Right }) {
-                    if (IsAdded(Link)) {
-                        const TNode* Added = &AddedNode(Link);
-                        __builtin_prefetch(Added);
-                        __builtin_prefetch(reinterpret_cast<const char*>(Added + 1) - 1);
+        std::size_t Slot = Begin;
+        while (Slot < End) {
+            const std::size_t Word = Slot / PerWord;
+            const std::size_t WordEnd = std::min(End, (Word + 1) * PerWord);
+            if (WordEnd < End) {
+                for (std::uint64_t Ahead = MarksWithin(Word + 1, WordEnd, End); Ahead != 0;
+                     Ahead &= Ahead - 1) {
+                    const TNode& Later = Pool[(Word + 1) * PerWord
+                        + static_cast<unsigned>(__builtin_ctzll(Ahead))];
+                    for (const PNode Link : { Later.Left, Later.Right }) {
+                        if (IsAdded(Link)) {
+                            const TNode* Added = &AddedNode(Link);
+                            __builtin_prefetch(Added);
+                            __builtin_prefetch(reinterpret_cast<const char*>(Added + 1) - 1);
+                        }
                     }
                 }
             }
-            if (HasAdded(*Node)) [[unlikely]] {
-                if (IsAdded(Node->Left))
-                    VisitAdded(Node->Left);
-                AAction(Node->Vector());
-                if (IsAdded(Node->Right))
-                    VisitAdded(Node->Right);
-                continue;
+            for (std::uint64_t Marks = MarksWithin(Word, Slot, WordEnd); Marks != 0;
+                 Marks &= Marks - 1) {
+                const std::size_t Hang
+                    = Word * PerWord + static_cast<unsigned>(__builtin_ctzll(Marks));
+                for (const TNode* Node = Pool + Slot; Node != Pool + Hang; ++Node)
+                    AAction(Node->Vector());
+                const TNode& Node = Pool[Hang];
+                if (IsAdded(Node.Left))
+                    VisitAdded(Node.Left);
+                AAction(Node.Vector());
+                if (IsAdded(Node.Right))
+                    VisitAdded(Node.Right);
+                Slot = Hang + 1;
             }
-            AAction(Node->Vector());
+            for (const TNode* Node = Pool + Slot; Node != Pool + WordEnd; ++Node)
+                AAction(Node->Vector());
+            Slot = WordEnd;
         }
     }
 }
