@@ -7,6 +7,7 @@
 
 #include "Vectors.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -71,6 +72,55 @@ private:
     TNode* FNodes = nullptr;
     PNode FSize = 0;
     std::size_t FCapacity = 0;
+};
+
+// The links and depth of a node of a split pool (TSplitPool).
+struct TLinks {
+    PNode Left;
+    PNode Right;
+    std::int32_t Depth;
+};
+
+static_assert(sizeof(TVector) + sizeof(TLinks) == sizeof(TNode));
+
+// Nodes split in two arrays, the points in one and their links and depths in the other, so that a
+// scan over the points in order moves 16 bytes a node instead of 28; a node takes as much memory
+// as a TNode. Mapped as TNodePool is.
+class TSplitPool {
+public:
+    TSplitPool() = default;
+    TSplitPool(const TSplitPool&) = delete;
+    TSplitPool& operator=(const TSplitPool&) = delete;
+    ~TSplitPool() { Release(); }
+
+    [[nodiscard]] TVector& Point(PNode AIndex) noexcept { return FPoints[AIndex]; }
+    [[nodiscard]] const TVector& Point(PNode AIndex) const noexcept { return FPoints[AIndex]; }
+    [[nodiscard]] TLinks& Links(PNode AIndex) noexcept { return FLinks[AIndex]; }
+    [[nodiscard]] const TLinks& Links(PNode AIndex) const noexcept { return FLinks[AIndex]; }
+    [[nodiscard]] PNode Size() const noexcept { return FSize; }
+    // The first point and the first links (null while the pool holds none).
+    [[nodiscard]] const TVector* Points() const noexcept { return FPoints; }
+    [[nodiscard]] const TLinks* LinksData() const noexcept { return FLinks; }
+
+    // As TNodePool::Reserve.
+    [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept
+    {
+        return ACount <= std::min(FPointCapacity, FLinkCapacity) || Grow(ACount, ALimit);
+    }
+    // Takes the slots up to ACount in use, for which Reserve made room.
+    void Extend(PNode ACount) noexcept { FSize = ACount; }
+    // Frees every slot; the pool is then empty.
+    void Release() noexcept;
+
+private:
+    [[nodiscard]] bool Grow(std::size_t ACount, std::size_t ALimit) noexcept;
+
+    TVector* FPoints = nullptr;
+    TLinks* FLinks = nullptr;
+    PNode FSize = 0;
+    // Each array keeps its own, so that a growth the system refuses halfway loses nothing.
+    std::size_t FPointCapacity = 0;
+    std::size_t FLinkCapacity = 0;
 };
 
 // One bit per slot of a pool, 64 slots to a word, mapped as the pool is: a walk tests a word for

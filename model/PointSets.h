@@ -140,10 +140,26 @@ private:
     {
         return FAdded[(ALink & detail::AddedPoolBit) != 0][ALink & detail::AddedSlotMask];
     }
-    // The node at AWhere: a slot of the laid out pool or an added link.
-    [[nodiscard]] TNode& NodeAt(PNode AWhere) noexcept
+    // The point and the links of the node at AWhere: a slot of the laid out pool or an added link.
+    [[nodiscard]] TVector PointAt(PNode AWhere) const noexcept
     {
-        return AWhere < detail::LaidOutChild ? FPool[AWhere] : AddedNode(AWhere);
+        return AWhere < detail::LaidOutChild ? FPool.Point(AWhere) : AddedNode(AWhere).Vector();
+    }
+    [[nodiscard]] PNode* LeftAt(PNode AWhere) noexcept
+    {
+        if (AWhere < detail::LaidOutChild)
+            return &FPool.Links(AWhere).Left;
+        return &AddedNode(AWhere).Left;
+    }
+    [[nodiscard]] PNode* RightAt(PNode AWhere) noexcept
+    {
+        if (AWhere < detail::LaidOutChild)
+            return &FPool.Links(AWhere).Right;
+        return &AddedNode(AWhere).Right;
+    }
+    [[nodiscard]] std::int32_t DepthAt(PNode AWhere) const noexcept
+    {
+        return AWhere < detail::LaidOutChild ? FPool.Links(AWhere).Depth : AddedNode(AWhere).Depth;
     }
     // The slot of the laid out node of rank ARank among the laid out ones.
     [[nodiscard]] PNode LaidOutSlot(PNode ARank) const noexcept
@@ -168,9 +184,9 @@ private:
     // Marks the laid out slot ASlot as one an added node hangs from, or not, by its links.
     void MarkHangs(PNode ASlot) noexcept
     {
-        const TNode& Node = FPool[ASlot];
-        FHangs.Set(
-            ASlot, detail::IsAddedSinceLayout(Node.Left) || detail::IsAddedSinceLayout(Node.Right));
+        const TLinks& Links = FPool.Links(ASlot);
+        FHangs.Set(ASlot,
+            detail::IsAddedSinceLayout(Links.Left) || detail::IsAddedSinceLayout(Links.Right));
     }
     [[nodiscard]] bool IsMerging(PNode ALink) const noexcept
     {
@@ -180,7 +196,7 @@ private:
 
     std::size_t FMaxNodes;
     // The laid out nodes: slots [0, FOldEnd) and [FNewBegin, FPool.Size()), in order.
-    TNodePool FPool;
+    TSplitPool FPool;
     // The laid out slots in those ranges that an added node hangs from (and perhaps some that one
     // did before: a walk tests the links where a slot is marked); others are never marked.
     TSlotMarks FHangs;
@@ -250,7 +266,7 @@ inline void TPointSet::Visit(TVisitAction AAction) const
             Marks &= (std::uint64_t { 1 } << (AEnd - First)) - 1;
         return Marks;
     };
-    const TNode* const Pool = FPool.Data();
+    const TVector* const Points = FPool.Points();
     const std::size_t Parts[2][2] = { { 0, FOldEnd }, { FNewBegin, FPool.Size() } };
     for (const auto& [Begin, End] : Parts) {
         std::size_t Slot = Begin;
@@ -260,8 +276,8 @@ inline void TPointSet::Visit(TVisitAction AAction) const
             if (WordEnd < End) {
                 for (std::uint64_t Ahead = MarksWithin(Word + 1, WordEnd, End); Ahead != 0;
                      Ahead &= Ahead - 1) {
-                    const TNode& Later = Pool[(Word + 1) * PerWord
-                        + static_cast<unsigned>(__builtin_ctzll(Ahead))];
+                    const TLinks& Later = FPool.Links(static_cast<PNode>(
+                        (Word + 1) * PerWord + static_cast<unsigned>(__builtin_ctzll(Ahead))));
                     for (const PNode Link : { Later.Left, Later.Right }) {
                         if (IsAdded(Link)) {
                             const TNode* Added = &AddedNode(Link);
@@ -275,18 +291,18 @@ inline void TPointSet::Visit(TVisitAction AAction) const
                  Marks &= Marks - 1) {
                 const std::size_t Hang
                     = Word * PerWord + static_cast<unsigned>(__builtin_ctzll(Marks));
-                for (const TNode* Node = Pool + Slot; Node != Pool + Hang; ++Node)
-                    AAction(Node->Vector());
-                const TNode& Node = Pool[Hang];
-                if (IsAdded(Node.Left))
-                    VisitAdded(Node.Left);
-                AAction(Node.Vector());
-                if (IsAdded(Node.Right))
-                    VisitAdded(Node.Right);
+                for (const TVector* Point = Points + Slot; Point != Points + Hang; ++Point)
+                    AAction(*Point);
+                const TLinks& Links = FPool.Links(static_cast<PNode>(Hang));
+                if (IsAdded(Links.Left))
+                    VisitAdded(Links.Left);
+                AAction(Points[Hang]);
+                if (IsAdded(Links.Right))
+                    VisitAdded(Links.Right);
                 Slot = Hang + 1;
             }
-            for (const TNode* Node = Pool + Slot; Node != Pool + WordEnd; ++Node)
-                AAction(Node->Vector());
+            for (const TVector* Point = Points + Slot; Point != Points + WordEnd; ++Point)
+                AAction(*Point);
             Slot = WordEnd;
         }
     }
