@@ -9,8 +9,11 @@
 // recursion, so a tree that has degenerated into a chain of millions of points is walked, measured
 // and released safely.
 //
-// Layout: one pool holds the laid out nodes in ascending order; the nodes added since live in a
-// pool of their own, linked from the laid out ones. Since a tree grows at its leaves, the laid out
+// Layout: one pool holds the laid out nodes in ascending order, their points in one array and
+// their links and depths in another (TSplitPool), so that a scan reads 16 bytes a node as a flat
+// array of points would; the nodes added since live in a pool of their own, linked from the laid
+// out ones, and a bit per laid out slot (FHangs) marks those an added subtree hangs from, so that
+// the scan tests for them once per 64 nodes. Since a tree grows at its leaves, the laid out
 // nodes hold the root and all ancestors of the added ones, which form subtrees each lying, in
 // order, right before or right after the laid out node it hangs off. So Visit is a sequential scan
 // that walks each added subtree where it hangs, and Add finds a new point's two laid out neighbours
@@ -25,8 +28,8 @@
 // and those moved at its top, each part in order, with a gap between them; whole added subtrees
 // move at a time, so between two slices the tree is complete, walks see a consistent state and
 // never change it, and nodes added meanwhile go to the other added pool. The statistics are kept
-// as points arrive, since depths never change. The layout's temporary memory is part of the
-// budget.
+// as points arrive, since depths never change. The layout's temporary memory and the marks are
+// part of the budget.
 //
 // Ownership: the set stores its own copy of every point it is given; a point equal to a stored one
 // is dropped, and nothing is left behind by Clear or the destructor.
