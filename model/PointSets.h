@@ -276,6 +276,15 @@ inline void TPointSet::Visit(TVisitAction AAction) const
         while (Slot < End) {
             const std::size_t Word = Slot / PerWord;
             const std::size_t WordEnd = std::min(End, (Word + 1) * PerWord);
+            // The links lie apart from the points the scan reads: those under the marks two words
+            // ahead are fetched now, and read a word later to start the loads of the added nodes.
+            const std::size_t SecondAhead = (Word + 2) * PerWord;
+            if (SecondAhead < End) {
+                for (std::uint64_t Ahead = MarksWithin(Word + 2, SecondAhead, End); Ahead != 0;
+                     Ahead &= Ahead - 1)
+                    __builtin_prefetch(&FPool.Links(static_cast<PNode>(
+                        SecondAhead + static_cast<unsigned>(__builtin_ctzll(Ahead)))));
+            }
             if (WordEnd < End) {
                 for (std::uint64_t Ahead = MarksWithin(Word + 1, WordEnd, End); Ahead != 0;
                      Ahead &= Ahead - 1) {
