@@ -17,10 +17,11 @@ namespace quorlane {
 using PNode = std::uint32_t;
 inline constexpr PNode NilNode = UINT32_MAX;
 
-// 28 bytes, packed: an eighth less memory than the naturally aligned 32, for the set and for every
-// walk over it. The coordinates are stored as plain doubles, since a TVector member would hand out
-// references to a misaligned object; a TVector is built from them where one is needed. x86 loads
-// a double at any address at full speed unless it straddles a cache line, which a few nodes do.
+// 28 bytes, packed: an eighth less memory than the naturally aligned 32, for the nodes added since
+// the last layout and for every walk over them. The coordinates are stored as plain doubles, since
+// a TVector member would hand out references to a misaligned object; a TVector is built from them
+// where one is needed. x86 loads a double at any address at full speed unless it straddles a cache
+// line, which a few nodes do.
 struct TNode {
     double X;
     double Y;
