@@ -7,6 +7,7 @@
 
 #include "model/Vectors.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,10 +17,11 @@ namespace quorlane {
 using PNode = std::uint32_t;
 inline constexpr PNode NilNode = UINT32_MAX;
 
-// 28 bytes, packed: an eighth less memory than the naturally aligned 32, for the set and for every
-// walk over it. The coordinates are stored as plain doubles, since a TVector member would hand out
-// references to a misaligned object; a TVector is built from them where one is needed. x86 loads
-// a double at any address at full speed unless it straddles a cache line, which a few nodes do.
+// 28 bytes, packed: an eighth less memory than the naturally aligned 32, for the nodes added since
+// the last layout and for every walk over them. The coordinates are stored as plain doubles, since
+// a TVector member would hand out references to a misaligned object; a TVector is built from them
+// where one is needed. x86 loads a double at any address at full speed unless it straddles a cache
+// line, which a few nodes do.
 struct TNode {
     double X;
     double Y;
@@ -71,6 +73,101 @@ private:
     TNode* FNodes = nullptr;
     PNode FSize = 0;
     std::size_t FCapacity = 0;
+};
+
+// The links and depth of a node of a split pool (TSplitPool).
+struct TLinks {
+    PNode Left;
+    PNode Right;
+    std::int32_t Depth;
+};
+
+static_assert(sizeof(TVector) + sizeof(TLinks) == sizeof(TNode));
+
+// Nodes split in two arrays, the points in one and their links and depths in the other, so that a
+// scan over the points in order moves 16 bytes a node instead of 28; a node takes as much memory
+// as a TNode. Mapped as TNodePool is.
+class TSplitPool {
+public:
+    TSplitPool() = default;
+    TSplitPool(const TSplitPool&) = delete;
+    TSplitPool& operator=(const TSplitPool&) = delete;
+    ~TSplitPool() { Release(); }
+
+    [[nodiscard]] TVector& Point(PNode AIndex) noexcept { return FPoints[AIndex]; }
+    [[nodiscard]] const TVector& Point(PNode AIndex) const noexcept { return FPoints[AIndex]; }
+    [[nodiscard]] TLinks& Links(PNode AIndex) noexcept { return FLinks[AIndex]; }
+    [[nodiscard]] const TLinks& Links(PNode AIndex) const noexcept { return FLinks[AIndex]; }
+    [[nodiscard]] PNode Size() const noexcept { return FSize; }
+    // The first point and the first links (null while the pool holds none).
+    [[nodiscard]] const TVector* Points() const noexcept { return FPoints; }
+    [[nodiscard]] const TLinks* LinksData() const noexcept { return FLinks; }
+
+    // As TNodePool::Reserve.
+    [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept
+    {
+        return ACount <= std::min(FPointCapacity, FLinkCapacity) || Grow(ACount, ALimit);
+    }
+    // Takes the slots up to ACount in use, for which Reserve made room.
+    void Extend(PNode ACount) noexcept { FSize = ACount; }
+    // Frees every slot; the pool is then empty.
+    void Release() noexcept;
+
+private:
+    [[nodiscard]] bool Grow(std::size_t ACount, std::size_t ALimit) noexcept;
+
+    TVector* FPoints = nullptr;
+    TLinks* FLinks = nullptr;
+    PNode FSize = 0;
+    // Each array keeps its own, so that a growth the system refuses halfway loses nothing.
+    std::size_t FPointCapacity = 0;
+    std::size_t FLinkCapacity = 0;
+};
+
+// One bit per slot of a pool, 64 slots to a word, mapped as the pool is: a walk tests a word for
+// 64 slots at once. Bits beyond the slots ever marked are clear.
+class TSlotMarks {
+public:
+    static constexpr std::size_t SlotsPerWord = 64;
+
+    TSlotMarks() = default;
+    TSlotMarks(const TSlotMarks&) = delete;
+    TSlotMarks& operator=(const TSlotMarks&) = delete;
+    ~TSlotMarks() { Release(); }
+
+    // The bytes of the words for ASlots slots.
+    [[nodiscard]] static constexpr std::size_t BytesFor(std::size_t ASlots) noexcept
+    {
+        return (ASlots + SlotsPerWord - 1) / SlotsPerWord * sizeof(std::uint64_t);
+    }
+
+    // The word of slots [64 AWord, 64 AWord + 64), the lowest bit the first.
+    [[nodiscard]] std::uint64_t Word(std::size_t AWord) const noexcept { return FWords[AWord]; }
+    [[nodiscard]] bool Test(PNode ASlot) const noexcept
+    {
+        return ((FWords[ASlot / SlotsPerWord] >> (ASlot % SlotsPerWord)) & 1) != 0;
+    }
+    void Set(PNode ASlot, bool AMarked) noexcept
+    {
+        std::uint64_t& Word = FWords[ASlot / SlotsPerWord];
+        const std::uint64_t Bit = std::uint64_t { 1 } << (ASlot % SlotsPerWord);
+        Word = AMarked ? Word | Bit : Word & ~Bit;
+    }
+
+    // Makes room for ASlots slots in all, never more than ALimit; false when the system has none
+    // (then nothing changed).
+    [[nodiscard]] bool Reserve(std::size_t ASlots, std::size_t ALimit) noexcept
+    {
+        return BytesFor(ASlots) <= FBytes || Grow(BytesFor(ASlots), BytesFor(ALimit));
+    }
+    // Clears every mark and gives the words back.
+    void Release() noexcept;
+
+private:
+    [[nodiscard]] bool Grow(std::size_t ABytes, std::size_t ALimit) noexcept;
+
+    std::uint64_t* FWords = nullptr;
+    std::size_t FBytes = 0;
 };
 
 } // namespace quorlane

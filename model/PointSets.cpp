@@ -36,11 +36,15 @@ constexpr std::size_t LayoutBytesPerAdded = sizeof(TNode) + sizeof(PNode);
 
 // The most temporary memory a layout of a set that never held more than ANodes needs: the first
 // layout takes every node, each later one a share and one.
+// The most memory a layout of a set that never held more than ANodes needs beside the nodes: the
+// marks of the laid out slots, and the temporary memory, for which the first layout takes every
+// node and each later one a share and one.
 [[nodiscard]] std::size_t LayoutScratchFor(std::size_t ANodes) noexcept
 {
     if (ANodes < LayoutFrom)
         return 0;
-    return LayoutBytesPerAdded * std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1);
+    return TSlotMarks::BytesFor(ANodes)
+        + LayoutBytesPerAdded * std::max<std::size_t>(LayoutFrom, ANodes / LayoutShare + 1);
 }
 
 [[nodiscard]] PNode AddedLink(int APool, PNode ASlot) noexcept
@@ -93,7 +97,7 @@ bool TPointSet::FindLink(const TVector& AVector, PNode*& ALink, std::int32_t& AD
     const PNode LaidOutCount = High;
     while (Low < High) {
         const PNode Middle = Low + (High - Low) / 2;
-        const std::int32_t Order = TVector::Compare(AVector, FPool[LaidOutSlot(Middle)].Vector());
+        const std::int32_t Order = TVector::Compare(AVector, FPool.Point(LaidOutSlot(Middle)));
         if (Order == 0)
             return false;
         if (Order < 0)
@@ -106,12 +110,12 @@ bool TPointSet::FindLink(const TVector& AVector, PNode*& ALink, std::int32_t& AD
     ALink = &FRoot;
     ADepth = 0;
     if (Low > 0) {
-        TNode& Before = FPool[LaidOutSlot(Low - 1)];
+        TLinks& Before = FPool.Links(LaidOutSlot(Low - 1));
         ALink = &Before.Right;
         ADepth = Before.Depth + 1;
     }
     if (*ALink == detail::LaidOutChild && Low < LaidOutCount) {
-        TNode& After = FPool[LaidOutSlot(Low)];
+        TLinks& After = FPool.Links(LaidOutSlot(Low));
         ALink = &After.Left;
         ADepth = After.Depth + 1;
     }
@@ -142,15 +146,13 @@ void TPointSet::Add(const TVector& AVector)
     bool First = true;
     bool Last = true;
     if (FCount != 0) {
-        TNode& LastNode = NodeAt(FLast);
-        TNode& FirstNode = NodeAt(FFirst);
-        if (TVector::Compare(AVector, LastNode.Vector()) > 0) {
-            Link = &LastNode.Right;
-            Depth = LastNode.Depth + 1;
+        if (TVector::Compare(AVector, PointAt(FLast)) > 0) {
+            Link = RightAt(FLast);
+            Depth = DepthAt(FLast) + 1;
             First = false;
-        } else if (TVector::Compare(AVector, FirstNode.Vector()) < 0) {
-            Link = &FirstNode.Left;
-            Depth = FirstNode.Depth + 1;
+        } else if (TVector::Compare(AVector, PointAt(FFirst)) < 0) {
+            Link = LeftAt(FFirst);
+            Depth = DepthAt(FFirst) + 1;
             Last = false;
         } else {
             First = Last = false;
@@ -164,6 +166,11 @@ void TPointSet::Add(const TVector& AVector)
     const PNode Added
         = AddedLink(FInto, Into.Append({ AVector.X(), AVector.Y(), NilNode, NilNode, Depth }));
     *Link = Added;
+    // A new node below a laid out one: its slot is marked for the walks.
+    const auto Offset = reinterpret_cast<std::uintptr_t>(Link)
+        - reinterpret_cast<std::uintptr_t>(FPool.LinksData());
+    if (Offset < std::uintptr_t { FPool.Size() } * sizeof(TLinks))
+        FHangs.Set(static_cast<PNode>(Offset / sizeof(TLinks)), true);
     FCount = NewCount;
     FDeepest = std::max(FDeepest, Depth);
     FDepthSum += Depth;
@@ -182,6 +189,7 @@ void TPointSet::Add(const TVector& AVector)
 void TPointSet::Clear() noexcept
 {
     FPool.Release();
+    FHangs.Release();
     FAdded[0].Release();
     FAdded[1].Release();
     if (FMoveStack != nullptr)
@@ -202,7 +210,8 @@ bool TPointSet::StartLayout() noexcept
     // Between layouts the laid out nodes fill the pool from slot 0.
     const PNode LaidOut = FPool.Size();
     const PNode Merged = FAdded[FInto].Size();
-    if (!FPool.Reserve(static_cast<std::size_t>(LaidOut) + Merged, FMaxNodes))
+    if (!FPool.Reserve(static_cast<std::size_t>(LaidOut) + Merged, FMaxNodes)
+        || !FHangs.Reserve(static_cast<std::size_t>(LaidOut) + Merged, FMaxNodes))
         return false;
     const std::size_t StackBytes = std::size_t { Merged } * sizeof(PNode);
     auto* Stack = static_cast<PNode*>(MapPages(StackBytes));
@@ -220,12 +229,15 @@ bool TPointSet::StartLayout() noexcept
 void TPointSet::MoveNode(PNode AFrom, const TNode& ANode) noexcept
 {
     // Into the highest free slot below those moved; a child moved along is a laid out one now.
-    TNode& To = FPool[--FNewBegin];
-    To = ANode;
+    --FNewBegin;
+    FPool.Point(FNewBegin) = ANode.Vector();
+    TLinks& To = FPool.Links(FNewBegin);
+    To = { ANode.Left, ANode.Right, ANode.Depth };
     if (IsMerging(To.Left))
         To.Left = detail::LaidOutChild;
     if (IsMerging(To.Right))
         To.Right = detail::LaidOutChild;
+    MarkHangs(FNewBegin);
     if (FFirst == AFrom)
         FFirst = FNewBegin;
     if (FLast == AFrom)
@@ -261,18 +273,20 @@ void TPointSet::ContinueLayout(std::size_t AWork) noexcept
     std::size_t Done = 0;
     while (FOldEnd > 0 && Done < AWork) {
         const PNode Slot = FOldEnd - 1;
-        if (IsMerging(FPool[Slot].Right)) {
-            Done += MoveSubtree(FPool[Slot].Right);
-            FPool[Slot].Right = detail::LaidOutChild;
+        TLinks& Links = FPool.Links(Slot);
+        if (IsMerging(Links.Right)) {
+            Done += MoveSubtree(Links.Right);
+            Links.Right = detail::LaidOutChild;
         }
-        const TNode Node = FPool[Slot];
+        const TVector Point = FPool.Point(Slot);
+        const TNode Node { Point.X(), Point.Y(), Links.Left, Links.Right, Links.Depth };
         MoveNode(Slot, Node);
         ++Done;
         FOldEnd = Slot;
         const PNode Place = FNewBegin;
         if (IsMerging(Node.Left)) {
             Done += MoveSubtree(Node.Left);
-            FPool[Place].Left = detail::LaidOutChild;
+            FPool.Links(Place).Left = detail::LaidOutChild;
         }
     }
     if (FOldEnd == 0 && Done < AWork) {

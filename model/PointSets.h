@@ -9,8 +9,11 @@
 // recursion, so a tree that has degenerated into a chain of millions of points is walked, measured
 // and released safely.
 //
-// Layout: one pool holds the laid out nodes in ascending order; the nodes added since live in a
-// pool of their own, linked from the laid out ones. Since a tree grows at its leaves, the laid out
+// Layout: one pool holds the laid out nodes in ascending order, their points in one array and
+// their links and depths in another (TSplitPool), so that a scan reads 16 bytes a node as a flat
+// array of points would; the nodes added since live in a pool of their own, linked from the laid
+// out ones, and a bit per laid out slot (FHangs) marks those an added subtree hangs from, so that
+// the scan tests for them once per 64 nodes. Since a tree grows at its leaves, the laid out
 // nodes hold the root and all ancestors of the added ones, which form subtrees each lying, in
 // order, right before or right after the laid out node it hangs off. So Visit is a sequential scan
 // that walks each added subtree where it hangs, and Add finds a new point's two laid out neighbours
@@ -25,8 +28,8 @@
 // and those moved at its top, each part in order, with a gap between them; whole added subtrees
 // move at a time, so between two slices the tree is complete, walks see a consistent state and
 // never change it, and nodes added meanwhile go to the other added pool. The statistics are kept
-// as points arrive, since depths never change. The layout's temporary memory is part of the
-// budget.
+// as points arrive, since depths never change. The layout's temporary memory and the marks are
+// part of the budget.
 //
 // Ownership: the set stores its own copy of every point it is given; a point equal to a stored one
 // is dropped, and nothing is left behind by Clear or the destructor.
@@ -140,10 +143,26 @@ private:
     {
         return FAdded[(ALink & detail::AddedPoolBit) != 0][ALink & detail::AddedSlotMask];
     }
-    // The node at AWhere: a slot of the laid out pool or an added link.
-    [[nodiscard]] TNode& NodeAt(PNode AWhere) noexcept
+    // The point and the links of the node at AWhere: a slot of the laid out pool or an added link.
+    [[nodiscard]] TVector PointAt(PNode AWhere) const noexcept
     {
-        return AWhere < detail::LaidOutChild ? FPool[AWhere] : AddedNode(AWhere);
+        return AWhere < detail::LaidOutChild ? FPool.Point(AWhere) : AddedNode(AWhere).Vector();
+    }
+    [[nodiscard]] PNode* LeftAt(PNode AWhere) noexcept
+    {
+        if (AWhere < detail::LaidOutChild)
+            return &FPool.Links(AWhere).Left;
+        return &AddedNode(AWhere).Left;
+    }
+    [[nodiscard]] PNode* RightAt(PNode AWhere) noexcept
+    {
+        if (AWhere < detail::LaidOutChild)
+            return &FPool.Links(AWhere).Right;
+        return &AddedNode(AWhere).Right;
+    }
+    [[nodiscard]] std::int32_t DepthAt(PNode AWhere) const noexcept
+    {
+        return AWhere < detail::LaidOutChild ? FPool.Links(AWhere).Depth : AddedNode(AWhere).Depth;
     }
     // The slot of the laid out node of rank ARank among the laid out ones.
     [[nodiscard]] PNode LaidOutSlot(PNode ARank) const noexcept
@@ -165,6 +184,13 @@ private:
     std::size_t MoveSubtree(PNode ARoot) noexcept;
     void MoveNode(PNode AFrom, const TNode& ANode) noexcept;
     void FinishLayout() noexcept;
+    // Marks the laid out slot ASlot as one an added node hangs from, or not, by its links.
+    void MarkHangs(PNode ASlot) noexcept
+    {
+        const TLinks& Links = FPool.Links(ASlot);
+        FHangs.Set(ASlot,
+            detail::IsAddedSinceLayout(Links.Left) || detail::IsAddedSinceLayout(Links.Right));
+    }
     [[nodiscard]] bool IsMerging(PNode ALink) const noexcept
     {
         return detail::IsAddedSinceLayout(ALink)
@@ -173,7 +199,10 @@ private:
 
     std::size_t FMaxNodes;
     // The laid out nodes: slots [0, FOldEnd) and [FNewBegin, FPool.Size()), in order.
-    TNodePool FPool;
+    TSplitPool FPool;
+    // The laid out slots in those ranges that an added node hangs from (and perhaps some that one
+    // did before: a walk tests the links where a slot is marked); others are never marked.
+    TSlotMarks FHangs;
     PNode FOldEnd = 0;
     PNode FNewBegin = 0;
     // The added nodes; new ones go to FAdded[FInto], the other is being merged or empty.
@@ -221,47 +250,72 @@ inline void TPointSet::Visit(TVisitAction AAction) const
     // Before any layout, or in the first, the added nodes hang from the root.
     if (IsAdded(FRoot))
         VisitAdded(FRoot);
-    // The added nodes lie apart from the scan, so each would cost a wait for memory; their loads
-    // are started a few nodes ahead instead. A node may straddle two cache lines, so both its
-    // first and its last byte are fetched. (Written out in the loop: GCC takes a function of
-    // prefetches alone for one without effect and drops its calls.)
-    constexpr PNode Ahead = 16;
-    // Whether one of the links of ANode names an added node.
-    const auto HasAdded = [](const TNode& ANode) {
-        return detail::IsAddedSinceLayout(ANode.Left) | detail::IsAddedSinceLayout(ANode.Right);
+    // The scan goes 64 slots at a time, by the word of FHangs that marks the ones an added subtree
+    // hangs from: between two marks (nearly everywhere) it is a loop over the points with the
+    // action inlined and nothing else. During a layout: the nodes not yet moved, then those moved,
+    // which follow them in order. The added nodes lie apart from the scan, so each would cost a
+    // wait for memory; the loads of those under the next word's marks are started a word ahead.
+    // A node may straddle two cache lines, so both its first and its last byte are fetched.
+    // (Written out in the loop: GCC takes a function of prefetches alone for one without effect
+    // and drops its calls.)
+    constexpr std::size_t PerWord = TSlotMarks::SlotsPerWord;
+    // The marks of AWord that lie in [ABegin, AEnd).
+    const auto MarksWithin = [this](std::size_t AWord, std::size_t ABegin, std::size_t AEnd) {
+        const std::size_t First = AWord * PerWord;
+        std::uint64_t Marks = FHangs.Word(AWord);
+        if (ABegin > First)
+            Marks &= ~std::uint64_t { 0 } << (ABegin - First);
+        if (AEnd < First + PerWord)
+            Marks &= (std::uint64_t { 1 } << (AEnd - First)) - 1;
+        return Marks;
     };
-    // During a layout: the nodes not yet moved, then those moved, which follow them in order. One
-    // loop over both, by pointer: a node's own links and those of the one Ahead of it (which stops
-    // at the last) take one test each, and the action is inlined where no added node hangs and once
-    // more where one does.
-    const TNode* const Pool = FPool.Data();
-    const TNode* const Parts[2][2]
-        = { { Pool, Pool + FOldEnd }, { Pool + FNewBegin, Pool + FPool.Size() } };
+    const TVector* const Points = FPool.Points();
+    const std::size_t Parts[2][2] = { { 0, FOldEnd }, { FNewBegin, FPool.Size() } };
     for (const auto& [Begin, End] : Parts) {
-        if (Begin == End)
-            continue;
-        const TNode* Node = Begin;
-        const TNode* const Last = End - 1;
-        const TNode* Later = Node + std::min<std::ptrdiff_t>(Ahead, Last - Node);
-        for (; Node != End; ++Node, Later += Later != Last) {
-            if (HasAdded(*Later)) [[unlikely]] {
-                for (const PNode Link : { Later->Left, Later->Right }) {
-                    if (IsAdded(Link)) {
-                        const TNode* Added = &AddedNode(Link);
-                        __builtin_prefetch(Added);
-                        __builtin_prefetch(reinterpret_cast<const char*>(Added + 1) - 1);
+        std::size_t Slot = Begin;
+        while (Slot < End) {
+            const std::size_t Word = Slot / PerWord;
+            const std::size_t WordEnd = std::min(End, (Word + 1) * PerWord);
+            // The links lie apart from the points the scan reads: those under the marks two words
+            // ahead are fetched now, and read a word later to start the loads of the added nodes.
+            const std::size_t SecondAhead = (Word + 2) * PerWord;
+            if (SecondAhead < End) {
+                for (std::uint64_t Ahead = MarksWithin(Word + 2, SecondAhead, End); Ahead != 0;
+                     Ahead &= Ahead - 1)
+                    __builtin_prefetch(&FPool.Links(static_cast<PNode>(
+                        SecondAhead + static_cast<unsigned>(__builtin_ctzll(Ahead)))));
+            }
+            if (WordEnd < End) {
+                for (std::uint64_t Ahead = MarksWithin(Word + 1, WordEnd, End); Ahead != 0;
+                     Ahead &= Ahead - 1) {
+                    const TLinks& Later = FPool.Links(static_cast<PNode>(
+                        (Word + 1) * PerWord + static_cast<unsigned>(__builtin_ctzll(Ahead))));
+                    for (const PNode Link : { Later.Left, Later.Right }) {
+                        if (IsAdded(Link)) {
+                            const TNode* Added = &AddedNode(Link);
+                            __builtin_prefetch(Added);
+                            __builtin_prefetch(reinterpret_cast<const char*>(Added + 1) - 1);
+                        }
                     }
                 }
             }
-            if (HasAdded(*Node)) [[unlikely]] {
-                if (IsAdded(Node->Left))
-                    VisitAdded(Node->Left);
-                AAction(Node->Vector());
-                if (IsAdded(Node->Right))
-                    VisitAdded(Node->Right);
-                continue;
+            for (std::uint64_t Marks = MarksWithin(Word, Slot, WordEnd); Marks != 0;
+                 Marks &= Marks - 1) {
+                const std::size_t Hang
+                    = Word * PerWord + static_cast<unsigned>(__builtin_ctzll(Marks));
+                for (const TVector* Point = Points + Slot; Point != Points + Hang; ++Point)
+                    AAction(*Point);
+                const TLinks& Links = FPool.Links(static_cast<PNode>(Hang));
+                if (IsAdded(Links.Left))
+                    VisitAdded(Links.Left);
+                AAction(Points[Hang]);
+                if (IsAdded(Links.Right))
+                    VisitAdded(Links.Right);
+                Slot = Hang + 1;
             }
-            AAction(Node->Vector());
+            for (const TVector* Point = Points + Slot; Point != Points + WordEnd; ++Point)
+                AAction(*Point);
+            Slot = WordEnd;
         }
     }
 }
