@@ -265,6 +265,25 @@ void PrintTo(const TArrivalCase& ACase, std::ostream* AOut)
 
 class LayoutTest : public ::testing::TestWithParam<TArrivalCase> { };
 
+// The I-th of AN points that arrive as AArrival (the clear halfway is the test's own business).
+std::pair<double, double> Arrive(TArrival AArrival, int I, int AN, TRandomSource& ASource)
+{
+    const double Y = std::floor(ASource.Next() * 1000);
+    switch (AArrival) {
+    case TArrival::Random:
+    case TArrival::ClearHalfway:
+        return { std::floor(ASource.Next() * 1000), Y };
+    case TArrival::Ascending:
+        return { I, Y };
+    case TArrival::Descending:
+        return { -I, Y };
+    case TArrival::OneGap:
+        // A random tree first, then everything between two of its neighbours, 1 and 2.
+        return { I < AN / 4 ? std::floor(ASource.Next() * 1000) : 1 + ASource.Next(), Y };
+    }
+    return { 0, 0 };
+}
+
 TEST_P(LayoutTest, OrderAndStatisticsStayThoseOfTheTreeThroughEveryLayout)
 {
     constexpr int N = 60'000;
@@ -272,26 +291,7 @@ TEST_P(LayoutTest, OrderAndStatisticsStayThoseOfTheTreeThroughEveryLayout)
     testing::TOrderMirror Mirror;
     TRandomSource Source(4242);
     for (int I = 0; I < N; ++I) {
-        double X = 0;
-        double Y = 0;
-        switch (GetParam().Arrival) {
-        case TArrival::Random:
-        case TArrival::ClearHalfway:
-            X = std::floor(Source.Next() * 1000);
-            Y = std::floor(Source.Next() * 1000);
-            break;
-        case TArrival::Ascending:
-            X = I;
-            break;
-        case TArrival::Descending:
-            X = -I;
-            break;
-        case TArrival::OneGap:
-            // A random tree first, then everything between two of its neighbours, 1 and 2.
-            X = I < N / 4 ? std::floor(Source.Next() * 1000) : 1 + Source.Next();
-            Y = std::floor(Source.Next() * 1000);
-            break;
-        }
+        const auto [X, Y] = Arrive(GetParam().Arrival, I, N, Source);
         if (GetParam().Arrival == TArrival::ClearHalfway && I == N / 2) {
             Set.Clear();
             Mirror.Clear();
@@ -331,23 +331,7 @@ TEST_P(LayoutTest, EveryAddDuringALayoutSeesTheWholeTree)
     int ChecksDuringLayout = 0;
     bool ClearedDuringLayout = false;
     for (int I = 0; I < N; ++I) {
-        double X = 0;
-        double Y = std::floor(Source.Next() * 1000);
-        switch (GetParam().Arrival) {
-        case TArrival::Random:
-        case TArrival::ClearHalfway:
-            X = std::floor(Source.Next() * 1000);
-            break;
-        case TArrival::Ascending:
-            X = I;
-            break;
-        case TArrival::Descending:
-            X = -I;
-            break;
-        case TArrival::OneGap:
-            X = I < N / 4 ? std::floor(Source.Next() * 1000) : 1 + Source.Next();
-            break;
-        }
+        const auto [X, Y] = Arrive(GetParam().Arrival, I, N, Source);
         Set.Add({ X, Y });
         Mirror.Add(X, Y);
         const bool LayingOut
