@@ -1,22 +1,32 @@
 #!/usr/bin/python3
 """The built program as a screen reader meets it over AT-SPI, on a display of its own.
 
-Run as: xvfb-run -a dbus-run-session -- python3 AtSpiTest.py <quorlane binary>
-(the CTest entry does this). Checks that the window is a frame, that the read-only boxes refuse
+Run as: python3 AtSpiTest.py <quorlane binary> (the CTest entry does this). The test starts its
+own X server and session bus and ends them: the server picks a free display itself (-displayfd)
+and says which once it takes connections, so no other display of the machine or of a test run
+beside this one can be met. Checks that the window is a frame, that the read-only boxes refuse
 a screen reader's text while the count box takes it, and that during a long add the disabled
 column refuses values, toggles and text, with nothing of it carried out after the add.
 Exits 0 when all hold, 1 when one fails, 77 when AT-SPI's Python bindings are missing.
 """
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 try:
-    import pyatspi
+    import gi  # noqa: F401  (pyatspi's own dependency, found without touching any bus)
+    import importlib.util
+    if importlib.util.find_spec("pyatspi") is None:
+        raise ImportError("pyatspi")
 except ImportError:
     sys.exit(77)
+if shutil.which("Xvfb") is None or shutil.which("dbus-daemon") is None:
+    sys.exit(77)
+pyatspi = None  # imported once the test's own bus is up, since the bindings find it at import
 
 FAILURES = []
 
@@ -59,9 +69,81 @@ def text_of(accessible):
     return accessible.queryText().getText(0, -1)
 
 
+def read_line(fd, what, seconds=60):
+    """The first line a starting server writes to fd; raises when none comes in time."""
+    text = b""
+    deadline = time.monotonic() + seconds
+    while not text.endswith(b"\n"):
+        if time.monotonic() > deadline:
+            raise RuntimeError(what + " did not start")
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            raise RuntimeError(what + " did not start")
+        text += chunk
+    os.close(fd)
+    return text.decode().strip()
+
+
+class World:
+    """A display and a session bus of this test's own; every process started here ends here."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="quorlane-at-spi-")
+        self.processes = []
+        self.environment = {k: v for k, v in os.environ.items()
+                            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY",
+                                         "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM")}
+        self.environment["XDG_RUNTIME_DIR"] = self.folder
+
+    def start(self, arguments, **options):
+        process = subprocess.Popen(arguments, env=self.environment, stdin=subprocess.DEVNULL,
+                                   **options)
+        self.processes.append(process)
+        return process
+
+    def open(self):
+        read, write = os.pipe()
+        self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                    "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.environment["DISPLAY"] = ":" + read_line(read, "Xvfb")
+        read, write = os.pipe()
+        self.start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write,
+                    "--address=unix:path=" + os.path.join(self.folder, "bus")],
+                   pass_fds=(write,))
+        os.close(write)
+        self.environment["DBUS_SESSION_BUS_ADDRESS"] = read_line(read, "The session bus")
+        # The bindings read the bus and the display from this process's environment.
+        os.environ.update(DISPLAY=self.environment["DISPLAY"],
+                          DBUS_SESSION_BUS_ADDRESS=self.environment["DBUS_SESSION_BUS_ADDRESS"])
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+        for process in reversed(self.processes):
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 def main():
-    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    environment.pop("QT_QPA_PLATFORM", None)
+    world = World()
+    try:
+        world.open()
+        return check_program(world)
+    finally:
+        world.close()
+
+
+def check_program(world):
+    global pyatspi
+    import pyatspi as bindings
+    pyatspi = bindings
+    environment = dict(world.environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     program = subprocess.Popen([sys.argv[1]], env=environment)
     try:
         app = wait_for(application)
