@@ -103,8 +103,12 @@ class World:
 
     def open(self):
         read, write = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and a client
+        # that connects in that moment is turned away; the accessibility bus's launcher is
+        # such a client, and the program starts while it comes and goes.
         self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                    "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+                    "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                   stderr=subprocess.DEVNULL)
         os.close(write)
         self.environment["DISPLAY"] = ":" + read_line(read, "Xvfb")
         read, write = os.pipe()
