@@ -3,8 +3,15 @@
 #include "platform/qt/Accessibility.h"
 #include "platform/qt/ErrorText.h"
 
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
+#include <QShortcut>
+#include <QWindow>
+
+#include <array>
+#include <vector>
 
 namespace quorlane {
 
@@ -24,6 +31,108 @@ public:
     }
 };
 
+// A window that takes the keyboard while a modal dialog blocks it gets no keys: Qt drops them. On
+// X11 Qt hands such a focus to the dialog itself; on Wayland the compositor gives the keyboard to
+// whatever window was clicked, the blocked main window too, and the dialog would answer no key
+// until it is clicked. So the dialog asks for the activation back, as Qt does on X11, and since a
+// compositor may refuse that (sway only marks the dialog urgent), the keys a dialog is answered
+// with reach it meanwhile: an application-wide shortcut is still matched while a blocked window
+// has the keyboard, and hands its key to the dialog's focus as the dialog would have had it.
+class TModalKeys final : public QObject {
+public:
+    explicit TModalKeys(QApplication& AApplication)
+        : QObject(&AApplication)
+    {
+        connect(&AApplication, &QGuiApplication::focusWindowChanged, this,
+            &TModalKeys::FocusWindowChanged);
+    }
+
+private:
+    static constexpr std::array<Qt::Key, 4> CRelayedKeys { Qt::Key_Return, Qt::Key_Enter,
+        Qt::Key_Escape, Qt::Key_Space };
+
+    void FocusWindowChanged(QWindow* AWindow) noexcept
+    {
+        try {
+            Follow(AWindow);
+        } catch (...) {
+            // Without room for the shortcuts the dialog waits for a click, as it did before.
+        }
+    }
+
+    void Follow(QWindow* AWindow)
+    {
+        QWidget* Dialog = QApplication::activeModalWidget();
+        QWindow* DialogWindow = Dialog ? Dialog->windowHandle() : nullptr;
+        const bool Blocked = AWindow && DialogWindow && IsBlockedBy(*AWindow, *DialogWindow);
+        if (Dialog != FDialog) {
+            SetRelaying(false);
+            FRelays.clear();
+            FDialog = Dialog;
+        }
+        if (Blocked) {
+            DialogWindow->requestActivate();
+            if (FRelays.empty())
+                MakeRelays();
+        }
+        SetRelaying(Blocked);
+    }
+
+    static bool IsBlockedBy(const QWindow& AWindow, const QWindow& ADialog)
+    {
+        if (&AWindow == &ADialog || ADialog.isAncestorOf(&AWindow, QWindow::IncludeTransients))
+            return false;
+        if (ADialog.modality() == Qt::WindowModal)
+            return AWindow.isAncestorOf(&ADialog, QWindow::IncludeTransients);
+        return true;
+    }
+
+    void MakeRelays()
+    {
+        for (const Qt::Key Key : CRelayedKeys) {
+            auto* Relay = new QShortcut(QKeySequence(Key), FDialog);
+            Relay->setContext(Qt::ApplicationShortcut);
+            Relay->setAutoRepeat(false);
+            connect(Relay, &QShortcut::activated, this, [this, Key] { RelayKey(Key); });
+            FRelays.emplace_back(Relay);
+        }
+    }
+
+    void SetRelaying(bool AOn)
+    {
+        for (const QPointer<QShortcut>& Relay : FRelays)
+            if (Relay)
+                Relay->setEnabled(AOn);
+    }
+
+    void RelayKey(Qt::Key AKey)
+    {
+        // The key sent on passes through the shortcuts again; the dialog may be gone after it.
+        SetRelaying(false);
+        if (FDialog)
+            HandKey(*FDialog, AKey);
+        FocusWindowChanged(QGuiApplication::focusWindow());
+    }
+
+    // A press and its release, as a button needs both for Space.
+    static void HandKey(QWidget& ADialog, Qt::Key AKey)
+    {
+        const QString Text = AKey == Qt::Key_Space ? QStringLiteral(" ")
+            : AKey == Qt::Key_Escape               ? QStringLiteral("\x1b")
+                                                   : QStringLiteral("\r");
+        QPointer<QWidget> Target = ADialog.focusWidget() ? ADialog.focusWidget() : &ADialog;
+        QKeyEvent Press(QEvent::KeyPress, AKey, Qt::NoModifier, Text);
+        QCoreApplication::sendEvent(Target, &Press);
+        if (!Target)
+            return;
+        QKeyEvent Release(QEvent::KeyRelease, AKey, Qt::NoModifier, Text);
+        QCoreApplication::sendEvent(Target, &Release);
+    }
+
+    QPointer<QWidget> FDialog;
+    std::vector<QPointer<QShortcut>> FRelays;
+};
+
 } // namespace
 
 TApplication::TApplication(int& AArgc, char** AArgv)
@@ -31,6 +140,7 @@ TApplication::TApplication(int& AArgc, char** AArgv)
 {
     setStyle(new THintStyle(style()->name()));
     InstallAccessibility();
+    new TModalKeys(*this);
 }
 
 std::unique_ptr<QMessageBox> TApplication::MakeMessageBox(

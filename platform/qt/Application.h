@@ -15,6 +15,10 @@
 // event loop nested in the running command (a progress dialog's, a message box's), and running
 // it there would change the state that command is working on. Paint handlers (GuardPaint) only
 // read and draw, so they run at any time: a long command keeps its window painted.
+//
+// A modal dialog keeps the keyboard: when the window it blocks gets the keyboard (a click on it,
+// which a Wayland compositor answers so), the dialog asks for the activation back, and until it
+// has it, Return, Enter, Escape and Space reach the dialog's focus as if it had the keyboard.
 
 #include <QApplication>
 #include <QString>
