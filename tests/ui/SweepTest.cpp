@@ -29,12 +29,15 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace quorlane {
@@ -209,6 +212,7 @@ private slots:
     void refuses_data();
     void refuses();
     void writesToStandardOutput();
+    void aDiskThatFillsUpLeavesNoFile();
     void showsItsProgressOnATerminal();
     void anEndSignalLeavesNoFile_data();
     void anEndSignalLeavesNoFile();
@@ -401,6 +405,31 @@ void TSweepTest::writesToStandardOutput()
     QCOMPARE(Piped.Out, ContentOf(File));
     // The statistics keep out of the animation's way.
     QCOMPARE(Piped.Err.split('\n').size(), 5);
+}
+
+void TSweepTest::aDiskThatFillsUpLeavesNoFile()
+{
+    const QString Old = FFolder->filePath(QStringLiteral("old.gif"));
+    WriteFile(Old, "old");
+    QProcess Child;
+    Child.setProcessEnvironment(::quorlane::Terminal());
+    // The disk is full once the file reaches 64 KiB: a write beyond fails as on a full disk, with
+    // the signal it would send ignored.
+    Child.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit { 64 * 1024, 64 * 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+    });
+    Child.start(QStringLiteral(QUORLANE_BINARY),
+        { "--render", Old, "--add", "10000", "--sweep", "angle=-45..45" });
+    QVERIFY(Child.waitForFinished(60000));
+    QCOMPARE(Child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Child.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(Child.readAllStandardError()),
+        QStringLiteral("quorlane: Cannot save the animation to '%1': %2.\n")
+            .arg(Old, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    QCOMPARE(Contents(FFolder->path()), QStringList { QStringLiteral("old.gif") });
+    QCOMPARE(ContentOf(Old), QByteArray("old"));
 }
 
 void TSweepTest::showsItsProgressOnATerminal()
