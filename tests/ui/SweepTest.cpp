@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QProcess>
 #include <QProgressDialog>
@@ -223,6 +224,7 @@ private slots:
     void theWindowTellsASweepItRefuses();
     void theDialogProposesARangeAroundTheAngle_data();
     void theDialogProposesARangeAroundTheAngle();
+    void theMenusDialogsTellAReversedRangeBeforeTheName();
 
 private:
     [[nodiscard]] bool ResizeAreaTo(const QSize& ASize);
@@ -698,6 +700,38 @@ void TSweepTest::theDialogProposesARangeAroundTheAngle()
     QCOMPARE(Sweep->To, To);
     QCOMPARE(Sweep->Step, 2);
     QCOMPARE(Sweep->FramesPerSecond, 25);
+}
+
+void TSweepTest::theMenusDialogsTellAReversedRangeBeforeTheName()
+{
+    bool Answered = false;
+    bool AskedForAName = false;
+    // The user turns the range around and presses OK; a file dialog, should one come, is closed.
+    QTimer Watch;
+    Watch.setInterval(10);
+    connect(&Watch, &QTimer::timeout, this, [&] {
+        for (QFileDialog* Files : testing::VisibleWindows<QFileDialog>()) {
+            AskedForAName = true;
+            Files->reject();
+        }
+        auto* Dialog = FForm->findChild<QDialog*>(QStringLiteral("SweepDialog"));
+        if (Dialog == nullptr || !Dialog->isVisible() || Answered)
+            return;
+        Answered = true;
+        Dialog->findChild<QSpinBox*>(QStringLiteral("SweepFrom"))->setValue(10);
+        Dialog->findChild<QSpinBox*>(QStringLiteral("SweepTo"))->setValue(-10);
+        QTest::mouseClick(
+            Dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Watch.start();
+    FForm->findChild<QAction*>(QStringLiteral("SaveAnimation"))->trigger();
+    Watch.stop();
+
+    QVERIFY(Answered);
+    QVERIFY(!AskedForAName);
+    QCOMPARE(FMessages,
+        QStringList { QStringLiteral("The sweep of angle from 10 to -10 runs backwards: give the "
+                                     "smaller value first.") });
 }
 
 } // namespace quorlane
