@@ -6,12 +6,13 @@
 // at a time as they are written, into ADevice: a GIF89a that loops forever, each frame shown for
 // ADelay hundredths of a second. Every frame must have the first one's size, at most 65535 pixels
 // each way, and only black and white pixels (as the drawing area's pictures have): the palette
-// has those two colours. The first frame is written whole; each later one only as the rectangle
-// in which it differs from the one before, its unchanged pixels there transparent, so that a
-// decoder (a browser, Qt's reader, ImageMagick, Pillow) composes exactly the frames given, with
-// far fewer bytes to encode. It returns false with the reason in AError when a frame does not fit
-// these rules or the device refuses a write (which is then the device's to tell); the bytes
-// written until then are of no use.
+// has those two colours, and a third index for a transparent pixel. The first frame is written
+// whole; each later one only as the rectangle in which it differs from the one before, encoded by
+// giflib twice, in its colours and with its long runs of unchanged pixels transparent, and the
+// shorter kept: a decoder (a browser, Qt's reader, ImageMagick, Pillow) composes exactly the
+// frames given, each over the one before. It returns false with the reason in AError when a frame
+// does not fit these rules or the device refuses a write (which is then the device's to tell); the
+// bytes written until then are of no use.
 //
 // SaveAnimation writes the same into a file by the save rules of SavePicture (Picture.h): through
 // a synced temporary file that replaces the target once complete, SIGTERM, SIGINT and SIGHUP held
