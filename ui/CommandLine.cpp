@@ -40,6 +40,13 @@ void AddRenderOptions(QCommandLineParser& AParser)
         { QStringLiteral("stats"),
             QStringLiteral("Prints the points, the least height, the height and the average "
                            "root distance, one per line (to standard error with --render -).") },
+        { QStringLiteral("sweep"),
+            QStringLiteral("Writes a GIF animation instead: the slider (angle, xshift or yshift) "
+                           "at each value from <from> to <to> in turn, in steps of 1 or <step>."),
+            QStringLiteral("slider=from..to[:step]") },
+        { QStringLiteral("fps"),
+            QStringLiteral("The animation's frames per second, 1 to 50 (10 unless given)."),
+            QStringLiteral("N") },
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Main.h"
 
 #include "platform/Convert.h"
+#include "platform/qt/Animation.h"
 #include "platform/qt/Announcer.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/FormLoading.h"
@@ -147,6 +148,18 @@ TForm1::TForm1(QWidget* AParent)
         return AskPictureFileName(
             this, QStringLiteral("Save Picture"), QStringLiteral("quorlane.png"));
     })
+    , FAnimationQuery([this](std::int32_t ACurrentAngle) -> std::optional<TAnimationRequest> {
+        const std::optional<TSweep> Sweep = AskAngleSweep(this, ACurrentAngle);
+        if (!Sweep)
+            return std::nullopt;
+        // A range the sweep refuses is told before the user picks a name.
+        CheckSweep(*Sweep);
+        const QString FileName = AskAnimationFileName(
+            this, QStringLiteral("Save Animation"), QStringLiteral("quorlane.gif"));
+        if (FileName.isEmpty())
+            return std::nullopt;
+        return TAnimationRequest { *Sweep, FileName };
+    })
 {
     LoadForm(*this, *FUi);
     // Before the window is first shown, which is when the window system hears of it: the desktop
@@ -198,6 +211,8 @@ void TForm1::CreatePictureMenu()
     FSavePicture->setShortcuts(QKeySequence::Save);
     FSavePicture->setShortcutContext(Qt::WindowShortcut);
     addAction(FSavePicture);
+    FSaveAnimation = FPictureMenu->addAction(QStringLiteral("Save &Animation…"));
+    FSaveAnimation->setObjectName(QStringLiteral("SaveAnimation"));
     // Not every platform turns the Menu key into a request for the menu, and none turns Shift+F10.
     FPictureMenuKey = new QAction(FUi->Panel2);
     FPictureMenuKey->setObjectName(QStringLiteral("PictureMenuKey"));
@@ -264,6 +279,7 @@ void TForm1::ConnectHandlers()
     connect(FCopyPicture, &QAction::triggered, this, Guarded(&TForm1::CopyPictureClick));
     connect(FCopyPictureInArea, &QAction::triggered, this, Guarded(&TForm1::CopyPictureClick));
     connect(FSavePicture, &QAction::triggered, this, Guarded(&TForm1::SavePictureClick));
+    connect(FSaveAnimation, &QAction::triggered, this, Guarded(&TForm1::SaveAnimationClick));
     // Paint boxes run their handler inside the guard themselves.
     FUi->PaintBox1->SetOnPaint([this] { PaintBox1Paint(); });
     FUi->PaintBox2->SetOnPaint([this] { PaintBox2Paint(); });
@@ -527,6 +543,52 @@ void TForm1::SavePictureClick()
         }
         if (!Progress)
             return true;
+        QCoreApplication::processEvents();
+        // A closed window ends the save as Cancel does: the user is leaving.
+        return !Progress->wasCanceled() && isVisible();
+    });
+}
+
+// The angle swept over the range the user chose, the rest as the area shows it: each frame is
+// the area's picture at a scale of 1 with the angle at that value, as `--render` gives it after
+// the same commands. A long one shows its progress frame by frame, with Cancel, as a long save
+// does, and the same rules hold: the column disabled, other commands refused, Cancel or the
+// window's close leaving no file and the old one as it was.
+void TForm1::SaveAnimationClick()
+{
+    // Taken first, so that an area without size is reported before the user is asked anything.
+    const QRect Inside = FUi->Panel2->Inside();
+    CheckPictureSize(Inside.width(), Inside.height());
+    const TView View { Inside.width(), Inside.height(), FUi->TrackBarAngle->value(),
+        FUi->TrackBarX->value(), FUi->TrackBarY->value(), FUi->CheckBox1->isChecked(),
+        FUi->CheckBox2->isChecked() };
+    const std::optional<TAnimationRequest> Request = FAnimationQuery(View.Angle);
+    if (!Request)
+        return;
+    QElapsedTimer Clock;
+    Clock.start();
+    QElapsedTimer Shown;
+    // Declared before the dialog, so that the controls come back once it has gone.
+    std::optional<TDisabledScope> Disabled;
+    std::unique_ptr<QProgressDialog> Progress;
+    SaveSweep(View, Request->Sweep, Request->FileName, [&](int ADone, int ACount) {
+        if (!Progress && std::chrono::milliseconds(Clock.elapsed()) >= FProgressDelay) {
+            Progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Saving the animation…"), QStringLiteral("Cancel"), 0, ACount, this);
+            Progress->setWindowTitle(Application().Title());
+            Progress->setMinimumDuration(0);
+            Disabled.emplace(*FUi->Panel1);
+            Progress->show();
+            Shown.start();
+        }
+        if (!Progress)
+            return true;
+        // As "Add Random" does: a few times a second, for a screen reader's sake.
+        if (Percent(ADone, ACount) != Percent(Progress->value(), ACount)
+            && Shown.elapsed() >= ProgressInterval.count()) {
+            Progress->setValue(ADone);
+            Shown.start();
+        }
         QCoreApplication::processEvents();
         // A closed window ends the save as Cancel does: the user is leaving.
         return !Progress->wasCanceled() && isVisible();

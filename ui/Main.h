@@ -5,8 +5,9 @@
 // sliders and tree statistics on the right. The layout is the form Main.ui, loaded and scaled to
 // the font by the platform's form loading; this class wires the controls to their handlers and
 // holds the window's behaviour. The drawing area has a menu of its own (right click, the Menu key
-// or Shift+F10 there, F10 anywhere in the window) that copies its picture or saves it as PNG;
-// Ctrl+Shift+C copies and Ctrl+S saves from anywhere in the window.
+// or Shift+F10 there, F10 anywhere in the window) that copies its picture, saves it as PNG, or
+// saves an animation of the angle's sweep (Sweep.h); Ctrl+Shift+C copies and Ctrl+S saves from
+// anywhere in the window.
 //
 // The module-level state below is shared with the two visit actions, which take the point alone.
 //
@@ -22,6 +23,7 @@
 #include "model/PointSets.h"
 #include "model/TransformedPosition.h"
 #include "platform/qt/QtCanvas.h"
+#include "ui/Sweep.h"
 
 #include <QWidget>
 
@@ -30,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QImage;
@@ -120,6 +123,17 @@ public:
     using TFileNameQuery = std::function<QString()>;
     void SetFileNameQuery(TFileNameQuery AQuery) { FFileNameQuery = std::move(AQuery); }
 
+    // Asks what "Save Animation…" sweeps, from the current angle, and where it saves; nothing
+    // cancels. The sweep's dialog and then the file dialog unless changed, so that a test can
+    // answer without dialogs.
+    struct TAnimationRequest {
+        TSweep Sweep;
+        QString FileName;
+    };
+    using TAnimationQuery
+        = std::function<std::optional<TAnimationRequest>(std::int32_t ACurrentAngle)>;
+    void SetAnimationQuery(TAnimationQuery AQuery) { FAnimationQuery = std::move(AQuery); }
+
 private:
     void CreatePictureMenu();
     void ConnectHandlers();
@@ -155,6 +169,7 @@ private:
     void Panel2ContextPopup(const QPoint& APosition);
     void CopyPictureClick();
     void SavePictureClick();
+    void SaveAnimationClick();
     // The drawing area as it is shown, inside its bevel.
     [[nodiscard]] QImage Picture();
 
@@ -170,12 +185,14 @@ private:
     QMenu* FPictureMenu = nullptr;
     QAction* FCopyPicture = nullptr;
     QAction* FSavePicture = nullptr;
+    QAction* FSaveAnimation = nullptr;
     QAction* FCopyPictureInArea = nullptr;
     QAction* FPictureMenuKey = nullptr;
     QAction* FPictureMenuWindowKey = nullptr;
     // The menu is being asked for by a key.
     bool FMenuByKey = false;
     TFileNameQuery FFileNameQuery;
+    TAnimationQuery FAnimationQuery;
 };
 
 namespace detail {

@@ -2,27 +2,28 @@
 
 #include "platform/Convert.h"
 #include "platform/Errors.h"
+#include "platform/qt/Animation.h"
 #include "platform/qt/ErrorText.h"
 #include "platform/qt/Picture.h"
-#include "platform/qt/QtCanvas.h"
 #include "ui/CommandLine.h"
 #include "ui/Main.h"
+#include "ui/Sweep.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QLocale>
-#include <QPainter>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace quorlane {
@@ -38,9 +39,11 @@ constexpr auto ShiftOption = QLatin1StringView("shift");
 constexpr auto HideOption = QLatin1StringView("hide");
 constexpr auto StatsOption = QLatin1StringView("stats");
 constexpr auto HelpAllOption = QLatin1StringView("help-all");
+constexpr auto SweepOption = QLatin1StringView("sweep");
+constexpr auto FpsOption = QLatin1StringView("fps");
 
 constexpr QLatin1StringView RenderOptions[] = { RenderOption, SizeOption, ClearOption, AddOption,
-    AngleOption, ShiftOption, HideOption, StatsOption };
+    AngleOption, ShiftOption, HideOption, StatsOption, SweepOption, FpsOption };
 
 const QString StandardOutputName = QStringLiteral("-");
 
@@ -111,6 +114,76 @@ void ParseHide(const QString& AText, TRenderJob& AJob)
         RaiseBadValue(
             HideOption, QStringLiteral("'%1' is not a layer: original or transformed").arg(AText));
 }
+
+void ParseSweepOption(const QString& AText, TRenderJob& AJob)
+{
+    try {
+        AJob.Sweep = ParseSweep(AText);
+    } catch (const TError& E) {
+        RaiseBadValue(SweepOption, QString::fromStdString(E.Message()));
+    }
+}
+
+int ParseFramesPerSecond(const QString& AText)
+{
+    const std::optional<int> Rate = ParseSide(AText);
+    if (!Rate || *Rate < 1 || *Rate > MaxFramesPerSecond)
+        RaiseBadValue(FpsOption,
+            QStringLiteral("'%1' is not a number of frames per second from 1 to %2")
+                .arg(AText)
+                .arg(MaxFramesPerSecond));
+    return *Rate;
+}
+
+// The checks of a sweep that need the whole command line, before any work is done.
+void CheckSweepJob(const TRenderJob& AJob, std::optional<int> AFramesPerSecond)
+{
+    if (!AJob.Sweep) {
+        if (AFramesPerSecond)
+            RaiseBadValue(FpsOption, QStringLiteral("only an animation (--sweep) has frames"));
+        return;
+    }
+    CheckSweep(*AJob.Sweep);
+    if (AJob.FileName != StandardOutputName)
+        CheckAnimationName(AJob.FileName);
+}
+
+// A sweep's progress on a terminal, one line rewritten in place and wiped at the end; nothing
+// where standard error is no terminal (a log file, a pipe).
+class TTerminalProgress {
+public:
+    TTerminalProgress() = default;
+    TTerminalProgress(const TTerminalProgress&) = delete;
+    TTerminalProgress& operator=(const TTerminalProgress&) = delete;
+    ~TTerminalProgress()
+    {
+        if (FWidth == 0)
+            return;
+        const std::string Blank = '\r' + std::string(static_cast<std::size_t>(FWidth), ' ') + '\r';
+        std::fputs(Blank.c_str(), stderr);
+        std::fflush(stderr);
+    }
+
+    bool operator()(int ADone, int ACount)
+    {
+        if (!FOn || ADone == FShown)
+            return true;
+        FShown = ADone;
+        const QByteArray Line = (QCoreApplication::applicationName()
+            + QStringLiteral(": frame %1 of %2").arg(ADone).arg(ACount))
+                                    .toLocal8Bit();
+        FWidth = std::max(FWidth, static_cast<int>(Line.size()));
+        std::fputc('\r', stderr);
+        std::fputs(Line.constData(), stderr);
+        std::fflush(stderr);
+        return true;
+    }
+
+private:
+    bool FOn = ::isatty(STDERR_FILENO) == 1;
+    int FShown = -1;
+    int FWidth = 0;
+};
 
 // Writes all of AData to the file descriptor AFile, or raises with the system's reason.
 void WriteAll(int AFile, const QByteArray& AData)
@@ -186,6 +259,7 @@ TRenderJob ParseRenderCommandLine(const QStringList& AArguments)
         throw TUsageError("The option '--render FILE' is missing.");
 
     TRenderJob Job;
+    std::optional<int> FramesPerSecond;
     const QStringList Counts = Parser.values(AddOption);
     qsizetype NextCount = 0;
     // In the order given, so that the first bad value is the one told.
@@ -206,11 +280,18 @@ TRenderJob ParseRenderCommandLine(const QStringList& AArguments)
             ParseHide(Parser.value(HideOption), Job);
         else if (Name == StatsOption)
             Job.PrintStatistics = true;
+        else if (Name == SweepOption)
+            ParseSweepOption(Parser.value(SweepOption), Job);
+        else if (Name == FpsOption)
+            FramesPerSecond = ParseFramesPerSecond(Parser.value(FpsOption));
     }
+    if (Job.Sweep && FramesPerSecond)
+        Job.Sweep->FramesPerSecond = *FramesPerSecond;
+    CheckSweepJob(Job, FramesPerSecond);
     return Job;
 }
 
-QImage RenderPicture(const TRenderJob& AJob)
+void RunCommands(const TRenderJob& AJob)
 {
     // The window, too, seeds the set from its form before it is laid out, whatever size the area
     // takes then.
@@ -224,24 +305,42 @@ QImage RenderPicture(const TRenderJob& AJob)
         while (!AddRandomPoints(
             Target, AJob.Width, AJob.Height, std::numeric_limits<std::int32_t>::max())) { }
     }
-    CheckPictureSize(AJob.Width, AJob.Height);
-    // The area's inside as the window shows it at a scale of 1: white, then the layers over it.
-    QImage Image = BlankPicture(QSize(AJob.Width, AJob.Height), 1);
-    QPainter Painter(&Image);
-    TQtCanvas Canvas;
-    if (AJob.ShowOriginal) {
-        Canvas.Begin(Painter, AJob.Width, AJob.Height);
-        const auto Done = qScopeGuard([&Canvas] { Canvas.End(); });
-        PaintOriginalLayer(Canvas);
-    }
-    if (AJob.ShowTransformed) {
-        Canvas.Begin(Painter, AJob.Width, AJob.Height);
-        const auto Done = qScopeGuard([&Canvas] { Canvas.End(); });
-        PaintTransformedLayer(
-            Canvas, AJob.XShift, AJob.YShift, AJob.Width, AJob.Height, AJob.Angle);
-    }
-    return Image;
 }
+
+TView ViewOf(const TRenderJob& AJob)
+{
+    return { AJob.Width, AJob.Height, AJob.Angle, AJob.XShift, AJob.YShift, AJob.ShowOriginal,
+        AJob.ShowTransformed };
+}
+
+QImage RenderPicture(const TRenderJob& AJob)
+{
+    RunCommands(AJob);
+    return PaintView(ViewOf(AJob));
+}
+
+namespace {
+
+// The sweep's animation after the commands, into its file or to standard output, as a picture is.
+void WriteAnimationOf(const TRenderJob& AJob)
+{
+    RunCommands(AJob);
+    if (AJob.FileName != StandardOutputName) {
+        TTerminalProgress Progress;
+        SaveSweep(ViewOf(AJob), *AJob.Sweep, AJob.FileName, std::ref(Progress));
+        return;
+    }
+    QByteArray Gif;
+    QBuffer Buffer(&Gif);
+    Buffer.open(QIODevice::WriteOnly);
+    if (QString Error; !WriteSweep(Buffer, ViewOf(AJob), *AJob.Sweep, Error))
+        throw TError(QStringLiteral("Cannot write the animation to standard output: %1")
+                         .arg(Error)
+                         .toStdString());
+    WriteAll(STDOUT_FILENO, Gif);
+}
+
+} // namespace
 
 int RunRender(int& AArgc, char** AArgv)
 {
@@ -260,9 +359,11 @@ int RunRender(int& AArgc, char** AArgv)
         return 1;
     }
     try {
-        const QImage Image = RenderPicture(Job);
+        const QImage Image = Job.Sweep ? QImage() : RenderPicture(Job);
         const bool ToStandardOutput = Job.FileName == StandardOutputName;
-        if (ToStandardOutput) {
+        if (Job.Sweep) {
+            WriteAnimationOf(Job);
+        } else if (ToStandardOutput) {
             WritePictureToStandardOutput(Image);
         } else {
             SavePicture(Image, Job.FileName);

@@ -3,7 +3,7 @@
 // The picture without the window:
 //
 //   quorlane --render FILE [--size WxH] [--clear] [--add N]... [--angle A] [--shift X,Y]
-//            [--hide original|transformed] [--stats]
+//            [--hide original|transformed] [--stats] [--sweep SLIDER=FROM..TO[:STEP] [--fps N]]
 //
 // The window's own commands, on the window's point set and canvas, applied to a fresh start: the
 // three seeds a start shows (those of the form's 500 x 500 area, as the window seeds before it is
@@ -15,6 +15,13 @@
 // --stats prints the four statistics boxes' texts, one per line, to standard output, or to
 // standard error when the picture goes to standard output.
 //
+// --sweep makes FILE an animation (Sweep.h) instead: a GIF of the picture with the slider (angle,
+// xshift or yshift) at each value of the range in turn, at --fps frames per second (10 unless
+// given), each frame what --render gives with the slider at that value; "-" writes it to standard
+// output. A sweep to a file shows its frames on standard error while that is a terminal. A sweep
+// that goes beyond its slider's range, runs backwards or has one frame only, --fps without a sweep
+// and a FILE whose suffix is no animation format are errors, found before any command runs.
+//
 // No window system is needed: no application object but QCoreApplication, and the canvas draws
 // into an image.
 //
@@ -22,12 +29,14 @@
 // written with one dash or two, and its value after "=" or as the next argument.
 
 #include "ui/Commands.h"
+#include "ui/Sweep.h"
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,6 +66,8 @@ struct TRenderJob {
     bool ShowOriginal = true;
     bool ShowTransformed = true;
     bool PrintStatistics = false;
+    // --sweep (with --fps): an animation of the slider's values, which replace its own.
+    std::optional<TSweep> Sweep;
 };
 
 // Whether the command line asks for a picture: one of its arguments is an option above. One with
@@ -65,8 +76,15 @@ struct TRenderJob {
 
 // The job of a command line that asks for a picture. Raises TUsageError for an unknown or repeated
 // option, a missing or unwanted value, an argument that is no option, and a missing --render; and
-// TError for a size, angle, shift or layer that cannot be read (counts are read as they are added).
+// TError for a size, angle, shift, layer, sweep or frame rate that cannot be read or is refused
+// (counts are read as they are added).
 [[nodiscard]] TRenderJob ParseRenderCommandLine(const QStringList& AArguments);
+
+// Carries out AJob's commands (the start, --clear and --add) on PointSet, from a fresh start of it
+// and the random sequence as it stands. Raises the window's errors.
+void RunCommands(const TRenderJob& AJob);
+// The sliders, layers and size that AJob's picture shows.
+[[nodiscard]] TView ViewOf(const TRenderJob& AJob);
 
 // Carries out AJob's commands, from a fresh start of PointSet and the random sequence as it stands
 // (a run starts it at its beginning), and returns the picture. Raises the window's errors.

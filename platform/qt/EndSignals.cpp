@@ -31,6 +31,7 @@ TEndSignalsHeld::TEndSignalsHeld() noexcept
     Note.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &Note, &FOldTerm);
     sigaction(SIGINT, &Note, &FOldInt);
+    sigaction(SIGHUP, &Note, &FOldHup);
 }
 
 TEndSignalsHeld::~TEndSignalsHeld()
@@ -39,6 +40,7 @@ TEndSignalsHeld::~TEndSignalsHeld()
         return;
     sigaction(SIGTERM, &FOldTerm, nullptr);
     sigaction(SIGINT, &FOldInt, nullptr);
+    sigaction(SIGHUP, &FOldHup, nullptr);
     const int Signal = CaughtSignal;
     CaughtSignal = 0;
     Holding = false;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The signals that end the program at a user's or a session's request (SIGTERM, SIGINT), held
-// back while something must not be cut in half.
+// The signals that end the program at a user's or a session's request (SIGTERM, SIGINT, and
+// SIGHUP, as a terminal that closes sends it), held back while something must not be cut in half.
 //
 // While a TEndSignalsHeld lives, such a signal ends nothing: it is noted, and Caught() says so,
 // so that the work in hand can finish or undo what it made. When the hold ends, the signals get
@@ -29,6 +29,7 @@ private:
     bool FHolds = false;
     struct sigaction FOldTerm { };
     struct sigaction FOldInt { };
+    struct sigaction FOldHup { };
 };
 
 } // namespace quorlane

@@ -205,12 +205,17 @@ QImage GrabPicture(QWidget& AWidget, const QRect& AArea)
     return Image;
 }
 
-bool SavePicture(const QImage& AImage, const QString& AFileName, const TSaveProgress& AProgress)
+bool SaveFile(const QString& AFileName, const QString& AWhat, const TFileEncoder& AEncode,
+    const TSaveProgress& AProgress)
 {
-    const QByteArray Format = FormatOf(AFileName);
     // Before the save file: its temporary file is removed before a signal noted meanwhile ends
     // the program.
     const TEndSignalsHeld Signals;
+    const auto Fail = [&](const QString& AReason) {
+        throw TError(QStringLiteral("Cannot save the %1 to '%2': %3")
+                         .arg(AWhat, QDir::toNativeSeparators(AFileName), AReason)
+                         .toStdString());
+    };
     // QSaveFile writes into a temporary file in the target's folder and renames it over the
     // target on commit; until then, and whenever it fails, the target is untouched, and a save
     // file that is not committed removes its temporary file.
@@ -219,36 +224,52 @@ bool SavePicture(const QImage& AImage, const QString& AFileName, const TSaveProg
     // buffered write would fail only as commit closes the file, and commit renames all the same,
     // which would put a truncated picture in the target's place.
     if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        RaiseCannotSave(AFileName, File.errorString());
+        Fail(File.errorString());
     {
         // Encoded straight into the file: the encoded picture is never held whole in memory.
         TSaveDevice Device(File, AProgress);
-        QImageWriter Writer(&Device, Format);
-        const bool Written = Writer.write(AImage);
+        QString EncoderError;
+        const bool Written = AEncode(Device, EncoderError);
         if (Device.Cancelled()) {
             File.cancelWriting();
             return false;
         }
         if (!Device.FileError().isEmpty())
-            RaiseCannotSave(AFileName, Device.FileError());
+            Fail(Device.FileError());
         if (!Written)
-            RaiseCannotSave(AFileName, Writer.errorString());
+            Fail(EncoderError);
     }
     // The data on the disk before the name points at it: otherwise a power cut soon after the
     // rename can leave an empty file where the old picture was.
     if (::fsync(File.handle()) != 0 && !SyncNotSupported(errno))
-        RaiseCannotSave(AFileName, qt_error_string(errno));
+        Fail(qt_error_string(errno));
     if (TEndSignalsHeld::Caught()) {
         File.cancelWriting();
         return false;
     }
     if (!File.commit())
-        RaiseCannotSave(AFileName, File.errorString());
+        Fail(File.errorString());
     SyncFolderOf(AFileName);
     return true;
 }
 
-QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName)
+bool SavePicture(const QImage& AImage, const QString& AFileName, const TSaveProgress& AProgress)
+{
+    const QByteArray Format = FormatOf(AFileName);
+    return SaveFile(
+        AFileName, QStringLiteral("picture"),
+        [&](QIODevice& ADevice, QString& AError) {
+            QImageWriter Writer(&ADevice, Format);
+            const bool Written = Writer.write(AImage);
+            if (!Written)
+                AError = Writer.errorString();
+            return Written;
+        },
+        AProgress);
+}
+
+QString AskSaveFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName,
+    const QList<TFileKind>& AKinds)
 {
     KeepNoSettings();
     QString Folder = LastFolder();
@@ -258,17 +279,18 @@ QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QStrin
         Folder = QDir::homePath();
     QFileDialog Dialog(AParent, ATitle, Folder);
     QStringList Filters;
-    for (const TDialogFormat& Format : DialogFormats)
-        Filters << QLatin1String(Format.Filter);
+    for (const TFileKind& Kind : AKinds)
+        Filters << Kind.Filter;
     Dialog.setNameFilters(Filters);
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
-    Dialog.setDefaultSuffix(QLatin1String(DialogFormats.front().Suffix));
+    if (!AKinds.isEmpty())
+        Dialog.setDefaultSuffix(AKinds.front().Suffix);
     // The suffix a name without one gets follows the chosen format.
     QObject::connect(
-        &Dialog, &QFileDialog::filterSelected, &Dialog, [&Dialog](const QString& AFilter) {
-            for (const TDialogFormat& Format : DialogFormats)
-                if (AFilter == QLatin1String(Format.Filter))
-                    Dialog.setDefaultSuffix(QLatin1String(Format.Suffix));
+        &Dialog, &QFileDialog::filterSelected, &Dialog, [&Dialog, &AKinds](const QString& AFilter) {
+            for (const TFileKind& Kind : AKinds)
+                if (AFilter == Kind.Filter)
+                    Dialog.setDefaultSuffix(Kind.Suffix);
         });
     Dialog.selectFile(QDir(Folder).filePath(AProposedName));
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
@@ -276,6 +298,14 @@ QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QStrin
     const QString Chosen = Dialog.selectedFiles().constFirst();
     LastFolder() = QFileInfo(Chosen).absolutePath();
     return Chosen;
+}
+
+QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName)
+{
+    QList<TFileKind> Kinds;
+    for (const TDialogFormat& Format : DialogFormats)
+        Kinds.append({ QLatin1String(Format.Filter), QLatin1String(Format.Suffix) });
+    return AskSaveFileName(AParent, ATitle, AProposedName, Kinds);
 }
 
 } // namespace quorlane

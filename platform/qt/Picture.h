@@ -36,11 +36,13 @@
 // no settings, so settings of the user's scope are not stored while the program runs.
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 
 #include <functional>
 
+class QIODevice;
 class QWidget;
 
 namespace quorlane {
@@ -53,6 +55,19 @@ using TSaveProgress = std::function<bool()>;
 
 bool SavePicture(
     const QImage& AImage, const QString& AFileName, const TSaveProgress& AProgress = {});
+
+using TFileEncoder = std::function<bool(QIODevice& ADevice, QString& AError)>;
+
+bool SaveFile(const QString& AFileName, const QString& AWhat, const TFileEncoder& AEncode,
+    const TSaveProgress& AProgress = {});
+
+struct TFileKind {
+    QString Filter; // as the file dialog shows it: "GIF animations (*.gif)"
+    QString Suffix; // what a name typed without one gets
+};
+
+[[nodiscard]] QString AskSaveFileName(QWidget* AParent, const QString& ATitle,
+    const QString& AProposedName, const QList<TFileKind>& AKinds);
 
 [[nodiscard]] QString AskPictureFileName(
     QWidget* AParent, const QString& ATitle, const QString& AProposedName);

@@ -485,13 +485,15 @@ void TPictureTest::theMenuOpensByMouseAndByKeys()
     QVERIFY(Menu != nullptr);
     QAccessibleInterface* Items = QAccessible::queryAccessibleInterface(Menu);
     QCOMPARE(Items->role(), QAccessible::PopupMenu);
-    QCOMPARE(Items->childCount(), 2);
+    QCOMPARE(Items->childCount(), 3);
     QAccessibleInterface* Copy = Items->child(0);
     QAccessibleInterface* Save = Items->child(1);
+    QAccessibleInterface* Animate = Items->child(2);
     QCOMPARE(Copy->role(), QAccessible::MenuItem);
     QCOMPARE(Copy->text(QAccessible::Name), QStringLiteral("Copy Picture"));
     QCOMPARE(Save->text(QAccessible::Name), QStringLiteral("Save Picture…"));
-    QVERIFY(!Copy->state().disabled && !Save->state().disabled);
+    QCOMPARE(Animate->text(QAccessible::Name), QStringLiteral("Save Animation…"));
+    QVERIFY(!Copy->state().disabled && !Save->state().disabled && !Animate->state().disabled);
     QCOMPARE(Save->text(QAccessible::Accelerator),
         QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
 
