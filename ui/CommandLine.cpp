@@ -1,5 +1,7 @@
 #include "ui/CommandLine.h"
 
+#include "platform/qt/ErrorText.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QList>
@@ -62,10 +64,11 @@ void SetUpCommandLine(QCommandLineParser& AParser)
 
 namespace {
 
+// The error holds the user's text (an unknown option's name, an argument): shown, never obeyed.
 QString ErrorText(const QCommandLineParser& AParser, const QString& AError)
 {
-    return QCoreApplication::applicationName() + QStringLiteral(": ") + AError + QLatin1Char('\n')
-        + AParser.helpText();
+    return QCoreApplication::applicationName() + QStringLiteral(": ") + TerminalText(AError)
+        + QLatin1Char('\n') + AParser.helpText();
 }
 
 // The error and the usage that a command line gets, read by AParser (AParsed: whether it could be
@@ -146,7 +149,7 @@ void HoldMessage(QtMsgType AType, const QMessageLogContext&, const QString& ATex
         // Qt's first word on it tells why (no display set, or one that does not answer).
         const QString Reason = HeldMessages.isEmpty() ? AText : HeldMessages.front().Text;
         Line = QCoreApplication::applicationName() + QStringLiteral(": cannot open a display (")
-            + Reason.trimmed() + QStringLiteral(")\n");
+            + TerminalText(Reason.trimmed()) + QStringLiteral(")\n");
     }
     std::fputs(qPrintable(Line), stderr);
     std::fflush(stderr);

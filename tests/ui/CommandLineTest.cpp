@@ -129,6 +129,11 @@ void TCommandLineTest::runs_data()
         << Error(QStringLiteral("Unexpected argument 'extra'."));
     QTest::newRow("--version --bogus, no display") << QStringList{ "--version", "--bogus" } << E::NoDisplay << 1
         << Empty << Error(QStringLiteral("Unknown option 'bogus'."));
+    // The user's text is shown, never obeyed by the terminal: no title, no colour, no reversed line.
+    QTest::newRow("an option that sets the title, no display") << QStringList{ "--\x1b]0;X\a" } << E::NoDisplay << 1
+        << Empty << Error(QStringLiteral("Unknown option '\u241b]0;X\u2407'."));
+    QTest::newRow("an argument with RLO and CSI") << QStringList{ QStringLiteral("\u202Egnp.\u009B2J") } << E::Offscreen << 1
+        << Empty << Error(QStringLiteral("Unexpected argument '\uFFFDgnp.\u241b[2J'."));
     QTest::newRow("-- --version, no display") << QStringList{ "--", "--version" } << E::NoDisplay << 1 << Empty
         << Error(QStringLiteral("Unexpected argument '--version'."));
     QTest::newRow("-style fusion --bogus, no display") << QStringList{ "-style", "fusion", "--bogus" } << E::NoDisplay
