@@ -296,12 +296,15 @@ void TForm1::FormCreate()
 
 void TForm1::UpdateStatistics()
 {
-    // The separator is read at every refresh, so a change of the user's locale shows next time.
-    const TStatistics Shown = Statistics(QLocale().decimalPoint().toStdString());
+    // Shown before the average is worked out: when that overflows, the other three still tell
+    // the set as it is, beside the error.
+    const TStatistics Shown = CountStatistics();
     FUi->EditPoints->setText(QString::fromStdString(Shown.Points));
     FUi->EditMinHeight->setText(QString::fromStdString(Shown.MinHeight));
     FUi->EditHeight->setText(QString::fromStdString(Shown.Height));
-    FUi->EditAvgRootDist->setText(QString::fromStdString(Shown.AvgRootDist));
+    // The separator is read at every refresh, so a change of the user's locale shows next time.
+    FUi->EditAvgRootDist->setText(
+        QString::fromStdString(AverageStatistic(QLocale().decimalPoint().toStdString())));
 }
 
 void TForm1::AddButtonClick()
