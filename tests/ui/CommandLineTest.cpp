@@ -5,9 +5,12 @@
 // error: a run that answers must end by itself and paint nothing; one that starts the window must
 // paint it, and is then ended by the test.
 
+#include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -62,6 +65,7 @@ class TCommandLineTest : public QObject {
 private slots:
     void runs_data();
     void runs();
+    void theWindowsClassNamesItsDesktopEntry();
 };
 
 void TCommandLineTest::runs_data()
@@ -193,6 +197,67 @@ void TCommandLineTest::runs()
     }
     QVERIFY2(QRegularExpression(Stdout).match(Out).hasMatch(), qPrintable(Out));
     QVERIFY2(QRegularExpression(Stderr).match(Err).hasMatch(), qPrintable(Err));
+}
+
+// On X11 (and under XWayland) a desktop finds a window's menu entry, and with it its name and
+// icon, by the window's WM_CLASS, which the entry names as StartupWMClass. Read from outside, as
+// the desktop reads it, on a display of the test's own.
+void TCommandLineTest::theWindowsClassNamesItsDesktopEntry()
+{
+    QFile Entry(QStringLiteral(QUORLANE_DESKTOP_ENTRY));
+    QVERIFY(Entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpressionMatch Key = QRegularExpression(
+        QStringLiteral("^StartupWMClass=(.*)$"), QRegularExpression::MultilineOption)
+                                            .match(QString::fromUtf8(Entry.readAll()));
+    QVERIFY2(Key.hasMatch(), "the desktop entry names no StartupWMClass");
+    const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString Xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (Xvfb.isEmpty() || Xprop.isEmpty())
+        QSKIP("needs Xvfb and xprop");
+
+    // The server picks a display that is free and writes its number once it is ready.
+    QProcess Server;
+    Server.start(Xvfb, { "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp" });
+    QVERIFY(Server.waitForStarted());
+    const auto StopServer = qScopeGuard([&Server] {
+        Server.terminate();
+        if (!Server.waitForFinished(5000))
+            Server.kill();
+    });
+    QVERIFY(QTest::qWaitFor([&Server] { return Server.canReadLine(); }, 20000));
+    const QString Display = QLatin1Char(':') + QString::fromLatin1(Server.readLine().trimmed());
+
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Environment.insert(QStringLiteral("DISPLAY"), Display);
+    QProcess Program;
+    Program.setProcessEnvironment(Environment);
+    Program.start(QStringLiteral(QUORLANE_BINARY), QStringList {});
+    QVERIFY(Program.waitForStarted());
+    const auto StopProgram = qScopeGuard([&Program] {
+        Program.kill();
+        Program.waitForFinished(5000);
+    });
+    QString Class;
+    const bool Found = QTest::qWaitFor(
+        [&] {
+            QProcess Look;
+            Look.start(Xprop, { "-display", Display, "-name", "Quorlane", "WM_CLASS" });
+            if (!Look.waitForFinished(5000) || Look.exitCode() != 0)
+                return false;
+            Class = QString::fromUtf8(Look.readAllStandardOutput());
+            return true;
+        },
+        20000);
+    QVERIFY2(Found, qPrintable(QString::fromUtf8(Program.readAllStandardError())));
+    // WM_CLASS(STRING) = "instance", "class"
+    const QRegularExpressionMatch Names = QRegularExpression(
+        QStringLiteral("^WM_CLASS\\(STRING\\) = \"([^\"]*)\", \"([^\"]*)\"\n$"))
+                                              .match(Class);
+    QVERIFY2(Names.hasMatch(), qPrintable(Class));
+    QCOMPARE(Names.captured(2), Key.captured(1));
+    QCOMPARE(Names.captured(1), Key.captured(1));
 }
 
 QTEST_GUILESS_MAIN(TCommandLineTest)
