@@ -2,6 +2,7 @@
 
 #include "platform/qt/ErrorText.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QList>
@@ -193,9 +194,17 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
     QCommandLineParser Parser;
     SetUpCommandLine(Parser);
     const bool Parsed = Parser.parse(Arguments);
-    // --help-all lists Qt's own options, which only the full application object has.
-    const bool Answered = Parsed && !Parser.isSet(HelpAllOption)
-        && (Parser.isSet(HelpOption) || Parser.isSet(VersionOption));
+    if (Parsed && Parser.isSet(HelpAllOption)) {
+        // Qt's own options are listed only by the full application object. On the headless
+        // platform it starts without a display and lists the same options; a platform named on
+        // the command line is still the one started, and its failure told as any start's.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::optional<TStartWatch> Watch(std::in_place);
+        QApplication Full(AArgc, AArgv);
+        Watch.reset();
+        return ProcessCommandLine(QCoreApplication::arguments());
+    }
+    const bool Answered = Parsed && (Parser.isSet(HelpOption) || Parser.isSet(VersionOption));
     if (Parsed && !Answered && Parser.positionalArguments().isEmpty())
         return std::nullopt;
     // The usage line names the program as it was started, which only an application object knows;

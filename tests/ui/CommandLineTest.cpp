@@ -95,6 +95,8 @@ void TCommandLineTest::runs_data()
     QTest::newRow("-h, no display") << QStringList{ "-h" } << E::NoDisplay << 0 << Usage << Empty;
     QTest::newRow("--help-all lists Qt's options") << QStringList{ "--help-all" } << E::Offscreen << 0
         << QStringLiteral("^Usage: (.|\n)*--platform <platformName(.|\n)*--reverse") << Any;
+    QTest::newRow("--help-all, no display") << QStringList{ "--help-all" } << E::NoDisplay << 0
+        << QStringLiteral("^Usage: (.|\n)*--platform <platformName(.|\n)*--reverse") << Any;
     QTest::newRow("-platform offscreen --version, no display") << QStringList{ "-platform", "offscreen", "--version" }
         << E::NoDisplay << 0 << Version << Any;
     QTest::newRow("-style fusion -reverse --help") << QStringList{ "-style", "fusion", "-reverse", "--help" }
