@@ -483,8 +483,9 @@ void TForm1::Panel2ContextPopup(const QPoint& APosition)
     if (FPictureMenu->isVisible())
         return;
     FPictureMenu->popup(FUi->Panel2->mapToGlobal(APosition));
-    // Opened by a key, the menu starts at its first item, which a screen reader then speaks; the
-    // keys go on from there.
+    // Opened by F10 or Shift+F10, the menu starts at its first item, which a screen reader then
+    // speaks; the keys go on from there. The Menu key, which the platform turns into a request of
+    // its own, opens it with nothing selected, as a right click does.
     if (FMenuByKey)
         FPictureMenu->setActiveAction(FCopyPicture);
 }
