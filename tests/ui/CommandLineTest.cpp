@@ -217,42 +217,57 @@ void TCommandLineTest::theWindowsClassNamesItsDesktopEntry()
     if (Xvfb.isEmpty() || Xprop.isEmpty())
         QSKIP("needs Xvfb and xprop");
 
-    // The server picks a display that is free and writes its number once it is ready.
-    QProcess Server;
-    Server.start(Xvfb, { "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp" });
-    QVERIFY(Server.waitForStarted());
-    const auto StopServer = qScopeGuard([&Server] {
-        Server.terminate();
-        if (!Server.waitForFinished(5000))
-            Server.kill();
-    });
-    QVERIFY(QTest::qWaitFor([&Server] { return Server.canReadLine(); }, 20000));
-    const QString Display = QLatin1Char(':') + QString::fromLatin1(Server.readLine().trimmed());
-
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Environment.insert(QStringLiteral("DISPLAY"), Display);
-    QProcess Program;
-    Program.setProcessEnvironment(Environment);
-    Program.start(QStringLiteral(QUORLANE_BINARY), QStringList {});
-    QVERIFY(Program.waitForStarted());
-    const auto StopProgram = qScopeGuard([&Program] {
-        Program.kill();
-        Program.waitForFinished(5000);
-    });
+    // The window's WM_CLASS as xprop prints it, on a server of its own; empty when the program
+    // could not reach the server, with what the two said in AFailure.
+    const auto ClassOnAServerOfItsOwn = [&Xvfb, &Xprop](QString& AFailure) -> QString {
+        // The server picks a display that is free and writes its number once it is ready.
+        QProcess Server;
+        Server.start(Xvfb, { "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp" });
+        const auto StopServer = qScopeGuard([&Server] {
+            Server.terminate();
+            if (!Server.waitForFinished(5000))
+                Server.kill();
+        });
+        if (!Server.waitForStarted()
+            || !QTest::qWaitFor([&Server] { return Server.canReadLine(); }, 20000)) {
+            AFailure = QString::fromLocal8Bit(Server.readAllStandardError());
+            return {};
+        }
+        const QString Display = QLatin1Char(':') + QString::fromLatin1(Server.readLine().trimmed());
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        Environment.insert(QStringLiteral("DISPLAY"), Display);
+        QProcess Program;
+        Program.setProcessEnvironment(Environment);
+        Program.start(QStringLiteral(QUORLANE_BINARY), QStringList {});
+        const auto StopProgram = qScopeGuard([&Program] {
+            Program.kill();
+            Program.waitForFinished(5000);
+        });
+        QString Class;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                QProcess Look;
+                Look.start(Xprop, { "-display", Display, "-name", "Quorlane", "WM_CLASS" });
+                if (Look.waitForFinished(5000) && Look.exitCode() == 0)
+                    Class = QString::fromUtf8(Look.readAllStandardOutput());
+                return !Class.isEmpty() || Program.state() == QProcess::NotRunning;
+            },
+            20000));
+        if (Class.isEmpty())
+            AFailure = Display + QStringLiteral(": ")
+                + QString::fromLocal8Bit(Program.readAllStandardError())
+                + QString::fromLocal8Bit(Server.readAllStandardError());
+        return Class;
+    };
+    // In a loaded run, with other servers starting at the same time, the display a server told
+    // has once been found unreachable by the program; a fresh server is tried then.
+    QString Failure;
     QString Class;
-    const bool Found = QTest::qWaitFor(
-        [&] {
-            QProcess Look;
-            Look.start(Xprop, { "-display", Display, "-name", "Quorlane", "WM_CLASS" });
-            if (!Look.waitForFinished(5000) || Look.exitCode() != 0)
-                return false;
-            Class = QString::fromUtf8(Look.readAllStandardOutput());
-            return true;
-        },
-        20000);
-    QVERIFY2(Found, qPrintable(QString::fromUtf8(Program.readAllStandardError())));
+    for (int Try = 0; Try < 3 && Class.isEmpty(); ++Try)
+        Class = ClassOnAServerOfItsOwn(Failure);
+    QVERIFY2(!Class.isEmpty(), qPrintable(Failure));
     // WM_CLASS(STRING) = "instance", "class"
     const QRegularExpressionMatch Names = QRegularExpression(
         QStringLiteral("^WM_CLASS\\(STRING\\) = \"([^\"]*)\", \"([^\"]*)\"\n$"))

@@ -449,7 +449,8 @@ void TRenderTest::neverReplacesADevice()
         "mknod -m 666 \"$1/null\" c 1 3 && mknod -m 666 \"$1/full\" c 1 7 || exit 77\n"
         "\"$2\" --render \"$1/null\" --add 1000; echo \"null $?\"\n"
         "\"$2\" --render \"$1/full\" --add 1000; echo \"full $?\"\n"
-        "stat -c '%n %F %s' \"$1/null\" \"$1/full\"\n"
+        "for d in null full; do [ -c \"$1/$d\" ] && [ ! -s \"$1/$d\" ] && echo \"$d device\"; "
+        "done\n"
         "ls -A \"$1\"\n");
     QProcess Namespace;
     Namespace.setProcessEnvironment(Terminal());
@@ -463,14 +464,13 @@ void TRenderTest::neverReplacesADevice()
         QSKIP(qPrintable(QStringLiteral("no mount namespace of its own here: ")
             + QString::fromLocal8Bit(Namespace.readAllStandardError())));
     const QString Err = QString::fromLocal8Bit(Namespace.readAllStandardError());
-    const QString Expected = QStringLiteral("null 0\nfull 1\n%1/null character special file 0\n"
-                                            "%1/full character special file 0\nfull\nnull\n")
-                                 .arg(Devices);
+    const QString Expected
+        = QStringLiteral("null 0\nfull 1\nnull device\nfull device\nfull\nnull\n");
     QCOMPARE(QString::fromLocal8Bit(Namespace.readAllStandardOutput()), Expected);
     // The full device says so, as a shell's redirection into it would. (Before it, libpng's own
     // word on the failed write, which Qt lets it print.)
     const QString Full = QStringLiteral("quorlane: Cannot save the picture to '%1/full': %2.\n")
-                             .arg(Devices, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+                             .arg(Devices, qt_error_string(ENOSPC));
     QVERIFY2(Err.endsWith(Full) && Err.count(QStringLiteral("quorlane:")) == 1, qPrintable(Err));
     // Outside the namespace the folder is as it was.
     QVERIFY(QDir(Devices).isEmpty());
