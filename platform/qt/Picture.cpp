@@ -76,8 +76,8 @@ QByteArray FormatOf(const QString& AFileName)
 // The formats' own limits on a picture's size, as their writers here enforce them.
 constexpr int PngMaxSide = 1000000; // libpng's, on width and height alike
 constexpr int JpegMaxSide = 65500; // libjpeg's
-// A BMP file holds its size in a signed 32-bit field; the writer stores 24 bits a pixel, each row
-// padded to 4 bytes, after a header of 54 bytes.
+// Qt's BMP writer keeps the file's size in a signed 32-bit field of the header; it stores 24 bits
+// a pixel, each row padded to 4 bytes, after a header of 54 bytes.
 constexpr qint64 BmpMaxBytes = 2147483647;
 constexpr qint64 BmpHeaderBytes = 54;
 
