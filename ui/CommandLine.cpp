@@ -1,5 +1,8 @@
 #include "ui/CommandLine.h"
 
+#include "platform/qt/ErrorText.h"
+
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QList>
@@ -69,10 +72,11 @@ void SetUpCommandLine(QCommandLineParser& AParser)
 
 namespace {
 
+// The error holds the user's text (an unknown option's name, an argument): shown, never obeyed.
 QString ErrorText(const QCommandLineParser& AParser, const QString& AError)
 {
-    return QCoreApplication::applicationName() + QStringLiteral(": ") + AError + QLatin1Char('\n')
-        + AParser.helpText();
+    return QCoreApplication::applicationName() + QStringLiteral(": ") + TerminalText(AError)
+        + QLatin1Char('\n') + AParser.helpText();
 }
 
 // The error and the usage that a command line gets, read by AParser (AParsed: whether it could be
@@ -153,7 +157,7 @@ void HoldMessage(QtMsgType AType, const QMessageLogContext&, const QString& ATex
         // Qt's first word on it tells why (no display set, or one that does not answer).
         const QString Reason = HeldMessages.isEmpty() ? AText : HeldMessages.front().Text;
         Line = QCoreApplication::applicationName() + QStringLiteral(": cannot open a display (")
-            + Reason.trimmed() + QStringLiteral(")\n");
+            + TerminalText(Reason.trimmed()) + QStringLiteral(")\n");
     }
     std::fputs(qPrintable(Line), stderr);
     std::fflush(stderr);
@@ -197,9 +201,17 @@ std::optional<int> AnswerBeforeStart(int& AArgc, char** AArgv)
     QCommandLineParser Parser;
     SetUpCommandLine(Parser);
     const bool Parsed = Parser.parse(Arguments);
-    // --help-all lists Qt's own options, which only the full application object has.
-    const bool Answered = Parsed && !Parser.isSet(HelpAllOption)
-        && (Parser.isSet(HelpOption) || Parser.isSet(VersionOption));
+    if (Parsed && Parser.isSet(HelpAllOption)) {
+        // Qt's own options are listed only by the full application object. On the headless
+        // platform it starts without a display and lists the same options; a platform named on
+        // the command line is still the one started, and its failure told as any start's.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::optional<TStartWatch> Watch(std::in_place);
+        QApplication Full(AArgc, AArgv);
+        Watch.reset();
+        return ProcessCommandLine(QCoreApplication::arguments());
+    }
+    const bool Answered = Parsed && (Parser.isSet(HelpOption) || Parser.isSet(VersionOption));
     if (Parsed && !Answered && Parser.positionalArguments().isEmpty())
         return std::nullopt;
     // The usage line names the program as it was started, which only an application object knows;

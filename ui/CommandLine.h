@@ -22,7 +22,9 @@ namespace quorlane {
 void SetUpCommandLine(QCommandLineParser& AParser);
 
 // Answers a command line of nothing but the help or the version (beside Qt's standard options)
-// before the application object exists, so that neither needs a display. Returns the exit status
+// before the application object exists, so that neither needs a display; --help-all is answered
+// by a full application object of its own on the headless platform (unless the command line names
+// another), which needs no display either. Returns the exit status
 // (0) once it has answered, and nothing for any other command line, which is then left to
 // ProcessCommandLine. A command line with an error is answered after the start too, where the
 // application object has taken out exactly the options it knows; its answer is kept for

@@ -48,12 +48,23 @@ void ClearPoints()
     PointSet->Clear();
 }
 
-TStatistics Statistics(std::string_view ADecimalSeparator)
+TStatistics CountStatistics()
 {
     const std::int32_t Count = PointSet->Count();
     const auto MinHeight = static_cast<std::int32_t>(std::ceil(std::log2(Count + 1.0)));
-    return { IntToStr(Count), IntToStr(MinHeight), IntToStr(TreeHeight(PointSet.get())),
-        FormatFixed2(AverageRootDistance(PointSet.get()), ADecimalSeparator) };
+    return { IntToStr(Count), IntToStr(MinHeight), IntToStr(TreeHeight(PointSet.get())), {} };
+}
+
+std::string AverageStatistic(std::string_view ADecimalSeparator)
+{
+    return FormatFixed2(AverageRootDistance(PointSet.get()), ADecimalSeparator);
+}
+
+TStatistics Statistics(std::string_view ADecimalSeparator)
+{
+    TStatistics Shown = CountStatistics();
+    Shown.AvgRootDist = AverageStatistic(ADecimalSeparator);
+    return Shown;
 }
 
 void CheckPictureSize(int AWidth, int AHeight)

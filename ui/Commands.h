@@ -40,7 +40,8 @@ void SeedPointSet(int AWidth, int AHeight);
 
 void ClearPoints();
 
-// The four statistics boxes' texts for PointSet, the average with ADecimalSeparator.
+// The four statistics boxes' texts for PointSet, the average with ADecimalSeparator. Raises
+// "Integer overflow" when the average cannot be had: the sum of the depths leaves 32 bits.
 struct TStatistics {
     std::string Points;
     std::string MinHeight;
@@ -48,6 +49,11 @@ struct TStatistics {
     std::string AvgRootDist;
 };
 [[nodiscard]] TStatistics Statistics(std::string_view ADecimalSeparator);
+
+// The same in two steps, for a display that shows what it can: the first three texts, which
+// cannot fail (AvgRootDist left empty), and the average's, which raises as above.
+[[nodiscard]] TStatistics CountStatistics();
+[[nodiscard]] std::string AverageStatistic(std::string_view ADecimalSeparator);
 
 // Raises "The drawing area has no size, so it has no picture" for an area without pixels.
 void CheckPictureSize(int AWidth, int AHeight);

@@ -312,12 +312,15 @@ void TForm1::FormCreate()
 
 void TForm1::UpdateStatistics()
 {
-    // The separator is read at every refresh, so a change of the user's locale shows next time.
-    const TStatistics Shown = Statistics(QLocale().decimalPoint().toStdString());
+    // Shown before the average is worked out: when that overflows, the other three still tell
+    // the set as it is, beside the error.
+    const TStatistics Shown = CountStatistics();
     FUi->EditPoints->setText(QString::fromStdString(Shown.Points));
     FUi->EditMinHeight->setText(QString::fromStdString(Shown.MinHeight));
     FUi->EditHeight->setText(QString::fromStdString(Shown.Height));
-    FUi->EditAvgRootDist->setText(QString::fromStdString(Shown.AvgRootDist));
+    // The separator is read at every refresh, so a change of the user's locale shows next time.
+    FUi->EditAvgRootDist->setText(
+        QString::fromStdString(AverageStatistic(QLocale().decimalPoint().toStdString())));
 }
 
 void TForm1::AddButtonClick()
@@ -496,8 +499,9 @@ void TForm1::Panel2ContextPopup(const QPoint& APosition)
     if (FPictureMenu->isVisible())
         return;
     FPictureMenu->popup(FUi->Panel2->mapToGlobal(APosition));
-    // Opened by a key, the menu starts at its first item, which a screen reader then speaks; the
-    // keys go on from there.
+    // Opened by F10 or Shift+F10, the menu starts at its first item, which a screen reader then
+    // speaks; the keys go on from there. The Menu key, which the platform turns into a request of
+    // its own, opens it with nothing selected, as a right click does.
     if (FMenuByKey)
         FPictureMenu->setActiveAction(FCopyPicture);
 }

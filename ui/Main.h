@@ -5,9 +5,9 @@
 // sliders and tree statistics on the right. The layout is the form Main.ui, loaded and scaled to
 // the font by the platform's form loading; this class wires the controls to their handlers and
 // holds the window's behaviour. The drawing area has a menu of its own (right click, the Menu key
-// or Shift+F10 there, F10 anywhere in the window) that copies its picture, saves it as PNG, or
-// saves an animation of the angle's sweep (Sweep.h); Ctrl+Shift+C copies and Ctrl+S saves from
-// anywhere in the window.
+// or Shift+F10 there, F10 anywhere in the window) that copies its picture, saves it as PNG, JPEG
+// or BMP (the name's suffix chooses), or saves an animation of the angle's sweep (Sweep.h);
+// Ctrl+Shift+C copies and Ctrl+S saves from anywhere in the window.
 //
 // The module-level state below is shared with the two visit actions, which take the point alone.
 //
@@ -16,8 +16,9 @@
 // window's description names F10, the picture's key.
 //
 // One command at a time: while a long "Add Random" shows its progress, the controls are disabled
-// and every other command is refused by the application's guard; the window keeps painting the
-// growing set. Closing the window then ends the add with the points added so far, and the window
+// and every other command is refused by the application's guard; the drawing is not asked to
+// repaint until the add is over (a repaint the window system asks for meanwhile shows the points
+// so far). Closing the window then ends the add with the points added so far, and the window
 // closes once the add is over.
 
 #include "model/PointSets.h"

@@ -16,10 +16,12 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -201,8 +203,34 @@ void WriteAll(int AFile, const QByteArray& AData)
     }
 }
 
+// Which of the standard streams (0 to 2) the caller left closed.
+std::array<bool, 3> ClosedStreams {};
+
+// Puts /dev/null in the place of each closed standard stream, so that no file the program opens
+// takes its number: a picture's temporary file would otherwise be written with the statistics.
+// Writing to such a stream is still the failure it would have been.
+void HoldClosedStreams()
+{
+    for (int Stream = 0; Stream < 3; ++Stream) {
+        if (::fcntl(Stream, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        ClosedStreams[static_cast<std::size_t>(Stream)] = true;
+        // The lowest free number: the closed stream's.
+        ::open("/dev/null", O_RDWR);
+    }
+}
+
+[[noreturn]] void RaiseClosed(const char* AWhat)
+{
+    throw TError(QStringLiteral("%1: %2")
+                     .arg(QLatin1String(AWhat), QString::fromLocal8Bit(std::strerror(EBADF)))
+                     .toStdString());
+}
+
 void WritePictureToStandardOutput(const QImage& AImage)
 {
+    if (ClosedStreams[STDOUT_FILENO])
+        RaiseClosed("Cannot write to standard output");
     QByteArray Png;
     QBuffer Buffer(&Png);
     Buffer.open(QIODevice::WriteOnly);
@@ -216,8 +244,9 @@ void WritePictureToStandardOutput(const QImage& AImage)
 
 void PrintError(const QString& AMessage)
 {
+    // The message holds the user's text (an argument, a file name): shown, never obeyed.
     const QString Text = QCoreApplication::applicationName() + QStringLiteral(": ")
-        + BoxText(AMessage) + QLatin1Char('\n');
+        + TerminalText(BoxText(AMessage)) + QLatin1Char('\n');
     std::fputs(Text.toLocal8Bit().constData(), stderr);
 }
 
@@ -252,7 +281,8 @@ TRenderJob ParseRenderCommandLine(const QStringList& AArguments)
             QStringLiteral("Unexpected argument '%1'.").arg(Extra.front()).toStdString());
     const QStringList Found = Parser.optionNames();
     for (const QString& Name : Found)
-        if (Name != ClearOption && Name != AddOption && Found.count(Name) > 1)
+        // Both layers can be hidden, as in the window.
+        if (Name != ClearOption && Name != AddOption && Name != HideOption && Found.count(Name) > 1)
             throw TUsageError(
                 QStringLiteral("Option '--%1' is given more than once.").arg(Name).toStdString());
     if (!Parser.isSet(RenderOption))
@@ -262,6 +292,8 @@ TRenderJob ParseRenderCommandLine(const QStringList& AArguments)
     std::optional<int> FramesPerSecond;
     const QStringList Counts = Parser.values(AddOption);
     qsizetype NextCount = 0;
+    const QStringList Layers = Parser.values(HideOption);
+    qsizetype NextLayer = 0;
     // In the order given, so that the first bad value is the one told.
     for (const QString& Name : Found) {
         if (Name == RenderOption)
@@ -277,7 +309,7 @@ TRenderJob ParseRenderCommandLine(const QStringList& AArguments)
         else if (Name == ShiftOption)
             ParseShift(Parser.value(ShiftOption), Job);
         else if (Name == HideOption)
-            ParseHide(Parser.value(HideOption), Job);
+            ParseHide(Layers.at(NextLayer++), Job);
         else if (Name == StatsOption)
             Job.PrintStatistics = true;
         else if (Name == SweepOption)
@@ -321,13 +353,13 @@ QImage RenderPicture(const TRenderJob& AJob)
 
 namespace {
 
-// The sweep's animation after the commands, into its file or to standard output, as a picture is.
-void WriteAnimationOf(const TRenderJob& AJob)
+// The sweep's animation of the set as the commands left it, into its file or to standard output,
+// as a picture is; ABeforeCommit as SavePicture's, or after the animation went out.
+void WriteAnimationOf(const TRenderJob& AJob, const std::function<void()>& ABeforeCommit)
 {
-    RunCommands(AJob);
     if (AJob.FileName != StandardOutputName) {
         TTerminalProgress Progress;
-        SaveSweep(ViewOf(AJob), *AJob.Sweep, AJob.FileName, std::ref(Progress));
+        SaveSweep(ViewOf(AJob), *AJob.Sweep, AJob.FileName, std::ref(Progress), ABeforeCommit);
         return;
     }
     QByteArray Gif;
@@ -338,12 +370,14 @@ void WriteAnimationOf(const TRenderJob& AJob)
                          .arg(Error)
                          .toStdString());
     WriteAll(STDOUT_FILENO, Gif);
+    ABeforeCommit();
 }
 
 } // namespace
 
 int RunRender(int& AArgc, char** AArgv)
 {
+    HoldClosedStreams();
     // No window system: this application object loads no platform.
     QCoreApplication Core(AArgc, AArgv);
     // A reader that goes away is a failed write, told as such, not the end of the process.
@@ -359,24 +393,47 @@ int RunRender(int& AArgc, char** AArgv)
         return 1;
     }
     try {
-        const QImage Image = Job.Sweep ? QImage() : RenderPicture(Job);
         const bool ToStandardOutput = Job.FileName == StandardOutputName;
+        const QSize Size(Job.Width, Job.Height);
+        // Before the points are added: a format's limit is known from the size alone (a sweep's
+        // is checked with the rest of the sweep, as the command line is read).
         if (Job.Sweep) {
-            WriteAnimationOf(Job);
         } else if (ToStandardOutput) {
-            WritePictureToStandardOutput(Image);
+            if (const QString Problem = PictureSizeProblem(QStringLiteral("-.png"), Size);
+                !Problem.isEmpty())
+                throw TError(QStringLiteral("Cannot write the picture to standard output: %1")
+                                 .arg(Problem)
+                                 .toStdString());
         } else {
-            SavePicture(Image, Job.FileName);
+            CheckPictureFile(Job.FileName, Size);
         }
+        RunCommands(Job);
+        // The statistics are made, and written, before the file is put in place: an error on
+        // the way leaves no file written or changed.
+        std::string Text;
         if (Job.PrintStatistics) {
             const TStatistics Shown = Statistics(QLocale().decimalPoint().toStdString());
-            const std::string Text = Shown.Points + '\n' + Shown.MinHeight + '\n' + Shown.Height
-                + '\n' + Shown.AvgRootDist + '\n';
+            Text = Shown.Points + '\n' + Shown.MinHeight + '\n' + Shown.Height + '\n'
+                + Shown.AvgRootDist + '\n';
+        }
+        const auto PrintStatistics = [&Job, &Text, ToStandardOutput] {
+            if (!Job.PrintStatistics)
+                return;
             std::FILE* Stream = ToStandardOutput ? stderr : stdout;
+            if (ClosedStreams[static_cast<std::size_t>(::fileno(Stream))])
+                RaiseClosed("Cannot write the statistics");
             if (std::fputs(Text.c_str(), Stream) < 0 || std::fflush(Stream) != 0)
                 throw TError(QStringLiteral("Cannot write the statistics: %1")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno)))
                                  .toStdString());
+        };
+        if (Job.Sweep) {
+            WriteAnimationOf(Job, PrintStatistics);
+        } else if (ToStandardOutput) {
+            WritePictureToStandardOutput(PaintView(ViewOf(Job)));
+            PrintStatistics();
+        } else {
+            SavePicture(PaintView(ViewOf(Job)), Job.FileName, {}, PrintStatistics);
         }
     } catch (...) {
         PrintError(MessageOf(std::current_exception()));

@@ -3,7 +3,7 @@
 // The picture without the window:
 //
 //   quorlane --render FILE [--size WxH] [--clear] [--add N]... [--angle A] [--shift X,Y]
-//            [--hide original|transformed] [--stats] [--sweep SLIDER=FROM..TO[:STEP] [--fps N]]
+//            [--hide original|transformed]... [--stats] [--sweep SLIDER=FROM..TO[:STEP] [--fps N]]
 //
 // The window's own commands, on the window's point set and canvas, applied to a fresh start: the
 // three seeds a start shows (those of the form's 500 x 500 area, as the window seeds before it is
@@ -13,7 +13,9 @@
 // switches. The picture is what the window's "Copy Picture" gives after the same commands at a
 // scale of 1, written as "Save Picture…" writes it; FILE "-" writes PNG to standard output.
 // --stats prints the four statistics boxes' texts, one per line, to standard output, or to
-// standard error when the picture goes to standard output.
+// standard error when the picture goes to standard output; into a file they are written just
+// before the picture takes the file's place, so that a failure to write them leaves no picture.
+// A format's limit on the size (Picture.h) is told before any point is added.
 //
 // --sweep makes FILE an animation (Sweep.h) instead: a GIF of the picture with the slider (angle,
 // xshift or yshift) at each value of the range in turn, at --fps frames per second (10 unless
@@ -25,8 +27,9 @@
 // No window system is needed: no application object but QCoreApplication, and the canvas draws
 // into an image.
 //
-// --clear and --add may be given any number of times, every other option once; an option may be
-// written with one dash or two, and its value after "=" or as the next argument.
+// --clear and --add may be given any number of times, --hide twice (both layers hidden, as the
+// window can), every other option once; an option may be written with one dash or two, and its
+// value after "=" or as the next argument.
 
 #include "ui/Commands.h"
 #include "ui/Sweep.h"
@@ -92,7 +95,10 @@ void RunCommands(const TRenderJob& AJob);
 
 // The whole run of such a command line, from main: returns the exit status, 0 when the picture
 // (and the statistics) are written, 1 otherwise, with the message on standard error, prefixed
-// with the program's name (and followed by the usage for a usage error); no file is left then.
+// with the program's name (and followed by the usage for a usage error), the user's text in it
+// shown as TerminalText shows it; no file is left then (into a device, a FIFO or /dev/stdout,
+// what went out before the failure stays there). A standard stream the caller closed is a failure
+// to write to it, never a number that a file the program opens takes.
 [[nodiscard]] int RunRender(int& AArgc, char** AArgv);
 
 } // namespace quorlane

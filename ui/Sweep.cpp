@@ -156,7 +156,7 @@ int FrameDelay(const TSweep& ASweep)
 }
 
 bool SaveSweep(const TView& AView, const TSweep& ASweep, const QString& AFileName,
-    const TSweepProgress& AProgress)
+    const TSweepProgress& AProgress, const std::function<void()>& ABeforeCommit)
 {
     CheckSweep(ASweep);
     const int Count = FrameCount(ASweep);
@@ -171,7 +171,7 @@ bool SaveSweep(const TView& AView, const TSweep& ASweep, const QString& AFileNam
             Done = AFrame + 1;
             return Frame;
         },
-        Progress);
+        Progress, ABeforeCommit);
 }
 
 bool WriteSweep(QIODevice& ADevice, const TView& AView, const TSweep& ASweep, QString& AError)

@@ -21,7 +21,8 @@
 // SaveSweep and WriteSweep check the sweep and write its animation, one frame per value, each
 // PaintView of AView with the slider at that value, each shown for FrameDelay hundredths of a
 // second, to a file (by the save rules of SaveAnimation) or to a device; AProgress is told the
-// frames done so far and their count, again and again, and cancels the save when it returns false.
+// frames done so far and their count, again and again, and cancels the save when it returns false;
+// ABeforeCommit is called just before the file takes the target's place, as SavePicture's is.
 
 #include "ui/Commands.h"
 
@@ -76,7 +77,7 @@ void CheckSweep(const TSweep& ASweep);
 using TSweepProgress = std::function<bool(int ADone, int ACount)>;
 
 bool SaveSweep(const TView& AView, const TSweep& ASweep, const QString& AFileName,
-    const TSweepProgress& AProgress = {});
+    const TSweepProgress& AProgress = {}, const std::function<void()>& ABeforeCommit = {});
 [[nodiscard]] bool WriteSweep(
     QIODevice& ADevice, const TView& AView, const TSweep& ASweep, QString& AError);
 

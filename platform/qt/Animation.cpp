@@ -330,7 +330,8 @@ void CheckAnimationName(const QString& AFileName)
 }
 
 bool SaveAnimation(const QString& AFileName, int AFrameCount, int ADelay,
-    const TFrameSource& AFrame, const TSaveProgress& AProgress)
+    const TFrameSource& AFrame, const TSaveProgress& AProgress,
+    const std::function<void()>& ABeforeCommit)
 {
     CheckAnimationName(AFileName);
     return SaveFile(
@@ -338,7 +339,7 @@ bool SaveAnimation(const QString& AFileName, int AFrameCount, int ADelay,
         [&](QIODevice& ADevice, QString& AError) {
             return WriteAnimation(ADevice, AFrameCount, ADelay, AFrame, AError);
         },
-        AProgress);
+        AProgress, ABeforeCommit);
 }
 
 QString AskAnimationFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName)

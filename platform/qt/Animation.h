@@ -14,10 +14,11 @@
 // does not fit these rules or the device refuses a write (which is then the device's to tell); the
 // bytes written until then are of no use.
 //
-// SaveAnimation writes the same into a file by the save rules of SavePicture (Picture.h): through
-// a synced temporary file that replaces the target once complete, SIGTERM, SIGINT and SIGHUP held
-// meanwhile, nothing left behind and an old file kept on a failure, a cancel (AProgress returns
-// false; it is asked again and again, at least once per frame) or such a signal. The errors read
+// SaveAnimation writes the same into a file by the save rules of SavePicture (Picture.h): a regular
+// file through a synced temporary file that replaces the target once complete, a device or FIFO
+// written into, the ending signals held meanwhile, nothing left behind and an old file kept on a
+// failure, a cancel (AProgress returns false; it is asked again and again, at least once per
+// frame) or such a signal; ABeforeCommit as SavePicture's. The errors read
 // "Cannot save the animation to '<file>': <reason>". The name's suffix must be ".gif", in any
 // case, or none, which means GIF too; CheckAnimationName raises the error for any other, and
 // SaveAnimation does so before anything is written.
@@ -45,7 +46,8 @@ using TFrameSource = std::function<QImage(int AIndex)>;
 void CheckAnimationName(const QString& AFileName);
 
 bool SaveAnimation(const QString& AFileName, int AFrameCount, int ADelay,
-    const TFrameSource& AFrame, const TSaveProgress& AProgress = {});
+    const TFrameSource& AFrame, const TSaveProgress& AProgress = {},
+    const std::function<void()>& ABeforeCommit = {});
 
 [[nodiscard]] QString AskAnimationFileName(
     QWidget* AParent, const QString& ATitle, const QString& AProposedName);

@@ -26,8 +26,12 @@ public:
     {
         if (AType == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
+        // A read-only box offers no editable text, as its state says: a screen reader that
+        // tries to set its text then hears a failure, where Qt would answer every edit with
+        // success whether it changed anything or not.
         if (AType == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
+            return Edit()->isReadOnly() ? nullptr
+                                        : static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(AType);
     }
 

@@ -29,18 +29,19 @@ TEndSignalsHeld::TEndSignalsHeld() noexcept
     sigemptyset(&Note.sa_mask);
     // Restarted, so that a read or write cut by the signal goes on as if nothing came.
     Note.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &Note, &FOldTerm);
-    sigaction(SIGINT, &Note, &FOldInt);
-    sigaction(SIGHUP, &Note, &FOldHup);
+    struct sigaction Ignore { };
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    for (std::size_t I = 0; I < Signals.size(); ++I)
+        sigaction(Signals[I], Signals[I] == SIGPIPE ? &Ignore : &Note, &FOld[I]);
 }
 
 TEndSignalsHeld::~TEndSignalsHeld()
 {
     if (!FHolds)
         return;
-    sigaction(SIGTERM, &FOldTerm, nullptr);
-    sigaction(SIGINT, &FOldInt, nullptr);
-    sigaction(SIGHUP, &FOldHup, nullptr);
+    for (std::size_t I = 0; I < Signals.size(); ++I)
+        sigaction(Signals[I], &FOld[I], nullptr);
     const int Signal = CaughtSignal;
     CaughtSignal = 0;
     Holding = false;

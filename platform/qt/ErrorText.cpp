@@ -18,17 +18,24 @@ constexpr char16_t ReplacementCharacter = 0xFFFD;
         || AChar == 0x200E || AChar == 0x200F || AChar == 0x061C;
 }
 
-[[nodiscard]] constexpr QChar Visible(QChar AChar) noexcept
+// Appends AChar as the user is to see it.
+void AppendVisible(QString& AText, QChar AChar)
 {
     const char16_t Code = AChar.unicode();
     // C0 controls have their symbols from U+2400 on, DEL at U+2421.
     if (Code < 0x20)
-        return QChar(char16_t(0x2400 + Code));
-    if (Code == 0x7F)
-        return QChar(char16_t(0x2421));
-    if (IsBidiControl(Code))
-        return QChar(ReplacementCharacter);
-    return AChar;
+        AText += QChar(char16_t(0x2400 + Code));
+    else if (Code == 0x7F)
+        AText += QChar(char16_t(0x2421));
+    // A C1 control is what ESC and a character from "@" to "_" stand for: so it shows, ESC as its
+    // symbol.
+    else if (Code >= 0x80 && Code <= 0x9F) {
+        AText += QChar(char16_t(0x241B));
+        AText += QChar(char16_t(Code - 0x40));
+    } else if (IsBidiControl(Code))
+        AText += QChar(ReplacementCharacter);
+    else
+        AText += AChar;
 }
 
 } // namespace
@@ -72,15 +79,24 @@ QString ShownText(const QString& ABoxText)
     Shown.reserve(Text.size() + Text.size() / MaxShownLine);
     qsizetype Run = 0; // characters since the last place where a line may break
     for (const QChar Typed : Text) {
-        const QChar C = Visible(Typed);
         // A run without a space cannot be wrapped, and would make the box wider than the screen.
-        if (Run >= MaxShownLine && !C.isLowSurrogate()) {
+        if (Run >= MaxShownLine && !Typed.isLowSurrogate()) {
             Shown += QLatin1Char('\n');
             Run = 0;
         }
-        Shown += C;
-        Run = C.isSpace() ? 0 : Run + 1;
+        const qsizetype Before = Shown.size();
+        AppendVisible(Shown, Typed);
+        Run = Shown.back().isSpace() ? 0 : Run + (Shown.size() - Before);
     }
+    return Shown;
+}
+
+QString TerminalText(const QString& AText)
+{
+    QString Shown;
+    Shown.reserve(AText.size());
+    for (const QChar Typed : AText)
+        AppendVisible(Shown, Typed);
     return Shown;
 }
 

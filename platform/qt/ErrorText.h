@@ -17,7 +17,8 @@ namespace quorlane {
 [[nodiscard]] QString BoxText(const QString& AMessage);
 
 // ABoxText as the box shows it:
-// - C0 controls as their visible symbols (a NUL as U+2400, DEL as U+2421);
+// - C0 controls as their visible symbols (a NUL as U+2400, DEL as U+2421), and a C1 control as
+//   the two characters it stands for, ESC as its symbol U+241B (U+009B, CSI, as U+241B "[");
 // - the bidi controls (embeddings, overrides, isolates and the marks LRM, RLM and ALM) as
 //   U+FFFD: a text the user typed or a file name would otherwise reorder the message around it;
 //   letters of right-to-left scripts stay as they are;
@@ -27,5 +28,10 @@ namespace quorlane {
 inline constexpr qsizetype MaxShownLength = 200;
 inline constexpr qsizetype MaxShownLine = 60;
 [[nodiscard]] QString ShownText(const QString& ABoxText);
+
+// AText as a terminal is to show it: the controls and bidi controls shown as ShownText shows them,
+// so that no text of the user's (an argument, a file name) can move the cursor, set the title or
+// the colours, clear the screen or turn the line around; nothing is shortened or broken.
+[[nodiscard]] QString TerminalText(const QString& AText);
 
 } // namespace quorlane

@@ -357,9 +357,13 @@ void TAccessibilityTest::readOnlyBoxesRefuseAScreenReadersText()
     QAccessibleInterface* Edit = QAccessible::queryAccessibleInterface(Control(Box));
     QCOMPARE(Edit->state().readOnly, !Editable);
     QAccessibleEditableTextInterface* Editing = Edit->editableTextInterface();
-    QVERIFY(Editing != nullptr);
+    // A read-only box offers no editable text: an edit over AT-SPI then fails, as it should, where
+    // Qt would answer it with success.
+    QCOMPARE(Editing != nullptr, Editable);
     QString Expected = QStringLiteral("999");
-    if (Path == QStringLiteral("replace")) {
+    if (!Editing && Path != QStringLiteral("value")) {
+        Expected = Before;
+    } else if (Path == QStringLiteral("replace")) {
         Editing->replaceText(0, Edit->textInterface()->characterCount(), QStringLiteral("999"));
     } else if (Path == QStringLiteral("insert")) {
         Editing->insertText(0, QStringLiteral("999"));

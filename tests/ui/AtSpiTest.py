@@ -163,7 +163,11 @@ def check_program(world):
         for name in read_only:
             box = controls[name]
             before = text_of(box)
-            box.queryEditableText().setTextContents("999")
+            try:
+                answered = box.queryEditableText().setTextContents("999")
+            except NotImplementedError:  # no editable text offered: the answer is a failure
+                answered = False
+            check(not answered, "%s answered a screen reader's text with success" % name)
             check(text_of(box) == before, "%s took a screen reader's text" % name)
         count = controls["Points to add"]
         count.queryEditableText().setTextContents("20000000")

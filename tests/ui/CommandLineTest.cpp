@@ -5,9 +5,12 @@
 // error: a run that answers must end by itself and paint nothing; one that starts the window must
 // paint it, and is then ended by the test.
 
+#include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -62,6 +65,7 @@ class TCommandLineTest : public QObject {
 private slots:
     void runs_data();
     void runs();
+    void theWindowsClassNamesItsDesktopEntry();
 };
 
 void TCommandLineTest::runs_data()
@@ -90,6 +94,8 @@ void TCommandLineTest::runs_data()
     QTest::newRow("--help") << QStringList{ "--help" } << E::Offscreen << 0 << Usage << Any;
     QTest::newRow("-h, no display") << QStringList{ "-h" } << E::NoDisplay << 0 << Usage << Empty;
     QTest::newRow("--help-all lists Qt's options") << QStringList{ "--help-all" } << E::Offscreen << 0
+        << QStringLiteral("^Usage: (.|\n)*--platform <platformName(.|\n)*--reverse") << Any;
+    QTest::newRow("--help-all, no display") << QStringList{ "--help-all" } << E::NoDisplay << 0
         << QStringLiteral("^Usage: (.|\n)*--platform <platformName(.|\n)*--reverse") << Any;
     QTest::newRow("-platform offscreen --version, no display") << QStringList{ "-platform", "offscreen", "--version" }
         << E::NoDisplay << 0 << Version << Any;
@@ -129,6 +135,11 @@ void TCommandLineTest::runs_data()
         << Error(QStringLiteral("Unexpected argument 'extra'."));
     QTest::newRow("--version --bogus, no display") << QStringList{ "--version", "--bogus" } << E::NoDisplay << 1
         << Empty << Error(QStringLiteral("Unknown option 'bogus'."));
+    // The user's text is shown, never obeyed by the terminal: no title, no colour, no reversed line.
+    QTest::newRow("an option that sets the title, no display") << QStringList{ "--\x1b]0;X\a" } << E::NoDisplay << 1
+        << Empty << Error(QStringLiteral("Unknown option '\u241b]0;X\u2407'."));
+    QTest::newRow("an argument with RLO and CSI") << QStringList{ QStringLiteral("\u202Egnp.\u009B2J") } << E::Offscreen << 1
+        << Empty << Error(QStringLiteral("Unexpected argument '\uFFFDgnp.\u241b[2J'."));
     QTest::newRow("-- --version, no display") << QStringList{ "--", "--version" } << E::NoDisplay << 1 << Empty
         << Error(QStringLiteral("Unexpected argument '--version'."));
     QTest::newRow("-style fusion --bogus, no display") << QStringList{ "-style", "fusion", "--bogus" } << E::NoDisplay
@@ -188,6 +199,81 @@ void TCommandLineTest::runs()
     }
     QVERIFY2(QRegularExpression(Stdout).match(Out).hasMatch(), qPrintable(Out));
     QVERIFY2(QRegularExpression(Stderr).match(Err).hasMatch(), qPrintable(Err));
+}
+
+// On X11 (and under XWayland) a desktop finds a window's menu entry, and with it its name and
+// icon, by the window's WM_CLASS, which the entry names as StartupWMClass. Read from outside, as
+// the desktop reads it, on a display of the test's own.
+void TCommandLineTest::theWindowsClassNamesItsDesktopEntry()
+{
+    QFile Entry(QStringLiteral(QUORLANE_DESKTOP_ENTRY));
+    QVERIFY(Entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpressionMatch Key = QRegularExpression(
+        QStringLiteral("^StartupWMClass=(.*)$"), QRegularExpression::MultilineOption)
+                                            .match(QString::fromUtf8(Entry.readAll()));
+    QVERIFY2(Key.hasMatch(), "the desktop entry names no StartupWMClass");
+    const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString Xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (Xvfb.isEmpty() || Xprop.isEmpty())
+        QSKIP("needs Xvfb and xprop");
+
+    // The window's WM_CLASS as xprop prints it, on a server of its own; empty when the program
+    // could not reach the server, with what the two said in AFailure.
+    const auto ClassOnAServerOfItsOwn = [&Xvfb, &Xprop](QString& AFailure) -> QString {
+        // The server picks a display that is free and writes its number once it is ready. It
+        // must not reset when its last client leaves: it would turn away whoever connects in that
+        // moment, and xprop comes and goes while the program starts.
+        QProcess Server;
+        Server.start(Xvfb,
+            { "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset" });
+        const auto StopServer = qScopeGuard([&Server] {
+            Server.terminate();
+            if (!Server.waitForFinished(5000))
+                Server.kill();
+        });
+        if (!Server.waitForStarted()
+            || !QTest::qWaitFor([&Server] { return Server.canReadLine(); }, 20000)) {
+            AFailure = QString::fromLocal8Bit(Server.readAllStandardError());
+            return {};
+        }
+        const QString Display = QLatin1Char(':') + QString::fromLatin1(Server.readLine().trimmed());
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        Environment.insert(QStringLiteral("DISPLAY"), Display);
+        QProcess Program;
+        Program.setProcessEnvironment(Environment);
+        Program.start(QStringLiteral(QUORLANE_BINARY), QStringList {});
+        const auto StopProgram = qScopeGuard([&Program] {
+            Program.kill();
+            Program.waitForFinished(5000);
+        });
+        QString Class;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                QProcess Look;
+                Look.start(Xprop, { "-display", Display, "-name", "Quorlane", "WM_CLASS" });
+                if (Look.waitForFinished(5000) && Look.exitCode() == 0)
+                    Class = QString::fromUtf8(Look.readAllStandardOutput());
+                return !Class.isEmpty() || Program.state() == QProcess::NotRunning;
+            },
+            20000));
+        if (Class.isEmpty())
+            AFailure = Display + QStringLiteral(": ")
+                + QString::fromLocal8Bit(Program.readAllStandardError())
+                + QString::fromLocal8Bit(Server.readAllStandardError());
+        return Class;
+    };
+    QString Failure;
+    const QString Class = ClassOnAServerOfItsOwn(Failure);
+    QVERIFY2(!Class.isEmpty(), qPrintable(Failure));
+    // WM_CLASS(STRING) = "instance", "class"
+    const QRegularExpressionMatch Names = QRegularExpression(
+        QStringLiteral("^WM_CLASS\\(STRING\\) = \"([^\"]*)\", \"([^\"]*)\"\n$"))
+                                              .match(Class);
+    QVERIFY2(Names.hasMatch(), qPrintable(Class));
+    QCOMPARE(Names.captured(2), Key.captured(1));
+    QCOMPARE(Names.captured(1), Key.captured(1));
 }
 
 QTEST_GUILESS_MAIN(TCommandLineTest)

@@ -3,6 +3,7 @@
 
 #include "ui/Main.h"
 
+#include "platform/Errors.h"
 #include "platform/Random.h"
 #include "platform/qt/Application.h"
 #include "tests/support/VisitedPoints.h"
@@ -45,6 +46,7 @@ private slots:
     void addRandomReadsTheCount();
     void addRandomRefusesACountThatOverflows();
     void addRandomOfZeroRefreshesTheStatistics();
+    void anAverageThatOverflowsLeavesTheOtherStatisticsShown();
     void clearAllEmptiesTheSetAndTheRandomSequenceRunsOn();
     void slidersShowTheirPositionAndResetOnDoubleClick_data();
     void slidersShowTheirPositionAndResetOnDoubleClick();
@@ -217,6 +219,19 @@ void TMainTest::addRandomOfZeroRefreshesTheStatistics()
     AddRandom(QStringLiteral("0"));
     QCOMPARE(Statistics(), QStringList({ "3", "2", "3", Decimal("1.00") }));
     QCOMPARE(GlobalRandom().State(), 0u);
+}
+
+void TMainTest::anAverageThatOverflowsLeavesTheOtherStatisticsShown()
+{
+    // A chain below the seeds: the depths' sum leaves 32 bits with 65,537 points more.
+    for (int I = 0; I < 65537; ++I)
+        PointSet->Add({ 1000.0 + I, 1000.0 + I });
+    QVERIFY_THROWS_EXCEPTION(TIntOverflowError, (void)AverageRootDistance(PointSet.get()));
+    AddRandom(QStringLiteral("0"));
+    QCOMPARE(FMessages, QStringList { "Integer overflow." });
+    QCOMPARE(Statistics().mid(0, 3),
+        QStringList({ "65540", "17", QString::number(TreeHeight(PointSet.get())) }));
+    QVERIFY(TreeHeight(PointSet.get()) > 65537);
 }
 
 void TMainTest::clearAllEmptiesTheSetAndTheRandomSequenceRunsOn()

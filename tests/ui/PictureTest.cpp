@@ -702,8 +702,7 @@ void TPictureTest::aTargetThatCannotBeWrittenIsReportedAndLeavesNothing_data()
     QTest::newRow("a folder that is a file")
         << "notes.txt/quorlane.png" << qt_error_string(ENOTDIR) << TObstacle::None;
     QTest::newRow("a folder in the file's place")
-        << "folder.png"
-        << "Filename refers to a directory" << TObstacle::None;
+        << "folder.png" << qt_error_string(EISDIR) << TObstacle::None;
     QTest::newRow("a folder without write permission")
         << "locked/quorlane.png" << qt_error_string(EACCES) << TObstacle::ReadOnlyFolder;
     QTest::newRow("no room for a new file")

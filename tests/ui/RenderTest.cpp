@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorlane {
@@ -87,6 +88,15 @@ private slots:
     void keepsTheTargetWhenItCannotSave_data();
     void keepsTheTargetWhenItCannotSave();
     void writesToStandardOutput();
+    void writesIntoWhatIsNoRegularFile_data();
+    void writesIntoWhatIsNoRegularFile();
+    void neverReplacesADevice();
+    void replacesAFileWithTheLongestName_data();
+    void replacesAFileWithTheLongestName();
+    void statisticsThatCannotBeWrittenLeaveNoPicture_data();
+    void statisticsThatCannotBeWrittenLeaveNoPicture();
+    void showsTheUsersTextButNeverObeysIt_data();
+    void showsTheUsersTextButNeverObeysIt();
     void failsWhenStandardOutputFails_data();
     void failsWhenStandardOutputFails();
     void statisticsFollowTheLocale_data();
@@ -205,6 +215,7 @@ void TRenderTest::isTheWindowsPicture_data()
     QTest::newRow("--add 1500 --shift 1000,-1000 (as far as the sliders go)") << QStringList { "--add", "1500", "--shift", "1000,-1000" };
     QTest::newRow("--add 1500 --angle 10 --hide original") << QStringList { "--add", "1500", "--angle", "10", "--hide", "original" };
     QTest::newRow("--add 1500 --angle 10 --hide transformed") << QStringList { "--add", "1500", "--angle", "10", "--hide", "transformed" };
+    QTest::newRow("--add 1500 --hide original --hide transformed (both, as the window can)") << QStringList { "--add", "1500", "--hide", "original", "--hide", "transformed" };
     QTest::newRow("--size 640x480 --add 4000 --angle 2 --shift 5,5") << QStringList { "--size", "640x480", "--add", "4000", "--angle", "2", "--shift", "5,5" };
     // clang-format on
 }
@@ -256,7 +267,6 @@ void TRenderTest::refuses_data()
     QTest::newRow("--shift 5") << QStringList { "--shift", "5" } << "--shift: '5' is not two shifts in pixels, such as 10,-20." << false;
     QTest::newRow("--shift 5,y") << QStringList { "--shift", "5,y" } << "--shift: 'y' is not a valid integer value." << false;
     QTest::newRow("--hide both") << QStringList { "--hide", "both" } << "--hide: 'both' is not a layer: original or transformed." << false;
-    QTest::newRow("--hide twice") << QStringList { "--hide", "original", "--hide", "transformed" } << "Option '--hide' is given more than once." << true;
     QTest::newRow("--angle without its value") << QStringList { "--angle" } << "Missing value after '--angle'." << true;
     QTest::newRow("--clear=1") << QStringList { "--clear=1" } << "Unexpected value after '--clear'." << true;
     QTest::newRow("--stats twice") << QStringList { "--stats" } << "Option '--stats' is given more than once." << true;
@@ -304,6 +314,12 @@ void TRenderTest::keepsTheTargetWhenItCannotSave_data()
     QTest::newRow("a folder that is not there") << "missing/picture.png" << QStringList {} << "Cannot save the picture to '%1': ";
     QTest::newRow("a folder in the way") << "folder" << QStringList {} << "Cannot save the picture to '%1': ";
     QTest::newRow("a picture there before, a bad count") << "before.png" << QStringList { "--add", "x" } << "'x' is not a valid integer value.";
+    // The formats' own limits, told before any point is added (the bad count is never read).
+    QTest::newRow("PNG, 1000001 pixels wide") << "wide.png" << QStringList { "--size", "1000001x1", "--add", "x" } << "Cannot save the picture to '%1': a PNG picture is at most 1000000 pixels wide and 1000000 high, and this one is 1000001 x 1.";
+    QTest::newRow("a picture there before, PNG, 1000001 pixels high") << "before.png" << QStringList { "--size", "1x1000001" } << "Cannot save the picture to '%1': a PNG picture is at most 1000000 pixels wide and 1000000 high, and this one is 1 x 1000001.";
+    QTest::newRow("JPEG, 65501 pixels wide") << "wide.jpg" << QStringList { "--size", "65501x1", "--add", "x" } << "Cannot save the picture to '%1': a JPEG picture is at most 65500 pixels wide and 65500 high, and this one is 65501 x 1.";
+    QTest::newRow("BMP, a file beyond 2^31 - 1 bytes") << "huge.bmp" << QStringList { "--size", "16777215x43", "--add", "x" } << "Cannot save the picture to '%1': a BMP file holds at most 2147483647 bytes, and a picture of 16777215 x 43 pixels takes 2164260918.";
+    QTest::newRow("an unknown suffix") << "notes.txt" << QStringList { "--add", "x" } << "Cannot save the picture to '%1': a name ending in \".txt\" names no picture format this program writes; use .png, .jpg, .jpeg or .bmp.";
     // clang-format on
 }
 
@@ -328,6 +344,12 @@ void TRenderTest::keepsTheTargetWhenItCannotSave()
     QVERIFY2(Err.startsWith(QStringLiteral("quorlane: ")
                  + (Message.contains(QStringLiteral("%1")) ? Message.arg(File) : Message)),
         qPrintable(Err));
+    // Nothing but the message: no library's noise about the format.
+    if (Message.endsWith(QLatin1Char('.')))
+        QCOMPARE(Err,
+            QStringLiteral("quorlane: ")
+                + (Message.contains(QStringLiteral("%1")) ? Message.arg(File) : Message)
+                + QLatin1Char('\n'));
     QVERIFY2(Err.endsWith(QLatin1Char('\n')) && Err.count(QLatin1Char('\n')) == 1, qPrintable(Err));
     QCOMPARE(QDir(FFolder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), Was);
     QVERIFY(QDir(FFolder->filePath(QStringLiteral("folder"))).isEmpty());
@@ -351,6 +373,242 @@ void TRenderTest::writesToStandardOutput()
     // The statistics keep out of the picture's way.
     QCOMPARE(Lines(Piped.Err), Lines(ToFile.Out));
     QCOMPARE(Lines(Piped.Err).size(), 4);
+}
+
+void TRenderTest::writesIntoWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("Target");
+
+    QTest::newRow("a FIFO, read by cat") << "fifo";
+    QTest::newRow("/dev/stdout appended to a log (>>)") << "append";
+    QTest::newRow("/dev/stdout into a pipe (| wc -c)") << "pipe";
+}
+
+void TRenderTest::writesIntoWhatIsNoRegularFile()
+{
+    QFETCH(QString, Target);
+
+    const QStringList Commands { "--add", "1000", "--angle", "3" };
+    const QString Plain = FFolder->filePath(QStringLiteral("plain.png"));
+    QCOMPARE(Run(QStringList { "--render", Plain } + Commands).ExitCode, 0);
+    QFile PlainFile(Plain);
+    QVERIFY(PlainFile.open(QIODevice::ReadOnly));
+    const QByteArray Picture = PlainFile.readAll();
+
+    QProcess Process;
+    Process.setProcessEnvironment(Terminal());
+    QProcess Cat;
+    QString File = QStringLiteral("/dev/stdout");
+    const QString Log = FFolder->filePath(QStringLiteral("app.log"));
+    if (Target == u"fifo") {
+        File = FFolder->filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(File).constData(), 0600), 0);
+        Cat.start(QStringLiteral("cat"), { File });
+        QVERIFY(Cat.waitForStarted());
+    } else if (Target == u"append") {
+        QFile Head(Log);
+        QVERIFY(Head.open(QIODevice::WriteOnly) && Head.write("head\n") == 5);
+        Head.close();
+        Process.setStandardOutputFile(Log, QIODevice::Append);
+    }
+    Process.start(QStringLiteral(QUORLANE_BINARY), QStringList { "--render", File } + Commands);
+    QVERIFY(Process.waitForFinished(60000));
+    const QByteArray Err = Process.readAllStandardError();
+    QVERIFY2(
+        Process.exitStatus() == QProcess::NormalExit && Process.exitCode() == 0, Err.constData());
+    QCOMPARE(Err, QByteArray());
+
+    if (Target == u"fifo") {
+        QVERIFY(Cat.waitForFinished(10000));
+        QCOMPARE(Cat.readAllStandardOutput(), Picture);
+        struct stat Status { };
+        QCOMPARE(::stat(QFile::encodeName(File).constData(), &Status), 0);
+        QVERIFY(S_ISFIFO(Status.st_mode));
+        QCOMPARE(
+            QDir(FFolder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+            QStringList({ QStringLiteral("pipe.png"), QStringLiteral("plain.png") }));
+    } else if (Target == u"append") {
+        QFile Appended(Log);
+        QVERIFY(Appended.open(QIODevice::ReadOnly));
+        QCOMPARE(Appended.readAll(), QByteArray("head\n") + Picture);
+    } else {
+        QCOMPARE(Process.readAllStandardOutput(), Picture);
+    }
+}
+
+void TRenderTest::neverReplacesADevice()
+{
+    // Devices made in a folder of this test's own, under a file system that only a mount
+    // namespace of its own sees: the machine's devices are never touched.
+    if (::geteuid() != 0)
+        QSKIP("making devices needs the superuser");
+    const QString Devices = FFolder->filePath(QStringLiteral("dev"));
+    QVERIFY(QDir().mkpath(Devices));
+    const QString Script = QStringLiteral(
+        "mount -t tmpfs tmpfs \"$1\" || exit 77\n"
+        "mknod -m 666 \"$1/null\" c 1 3 && mknod -m 666 \"$1/full\" c 1 7 || exit 77\n"
+        "\"$2\" --render \"$1/null\" --add 1000; echo \"null $?\"\n"
+        "\"$2\" --render \"$1/full\" --add 1000; echo \"full $?\"\n"
+        "for d in null full; do [ -c \"$1/$d\" ] && [ ! -s \"$1/$d\" ] && echo \"$d device\"; "
+        "done\n"
+        "ls -A \"$1\"\n");
+    QProcess Namespace;
+    Namespace.setProcessEnvironment(Terminal());
+    Namespace.start(QStringLiteral("unshare"),
+        { "--mount", "--propagation", "private", "sh", "-c", Script, "sh", Devices,
+            QStringLiteral(QUORLANE_BINARY) });
+    if (!Namespace.waitForStarted())
+        QSKIP("no unshare");
+    QVERIFY(Namespace.waitForFinished(60000));
+    if (Namespace.exitCode() == 77 || Namespace.exitStatus() != QProcess::NormalExit)
+        QSKIP(qPrintable(QStringLiteral("no mount namespace of its own here: ")
+            + QString::fromLocal8Bit(Namespace.readAllStandardError())));
+    const QString Err = QString::fromLocal8Bit(Namespace.readAllStandardError());
+    const QString Expected
+        = QStringLiteral("null 0\nfull 1\nnull device\nfull device\nfull\nnull\n");
+    QCOMPARE(QString::fromLocal8Bit(Namespace.readAllStandardOutput()), Expected);
+    // The full device says so, as a shell's redirection into it would. (Before it, libpng's own
+    // word on the failed write, which Qt lets it print.)
+    const QString Full = QStringLiteral("quorlane: Cannot save the picture to '%1/full': %2.\n")
+                             .arg(Devices, qt_error_string(ENOSPC));
+    QVERIFY2(Err.endsWith(Full) && Err.count(QStringLiteral("quorlane:")) == 1, qPrintable(Err));
+    // Outside the namespace the folder is as it was.
+    QVERIFY(QDir(Devices).isEmpty());
+}
+
+void TRenderTest::replacesAFileWithTheLongestName_data()
+{
+    QTest::addColumn<QString>("Name");
+
+    QTest::newRow("255 bytes") << QString(251, QLatin1Char('a')) + QStringLiteral(".png");
+    QTest::newRow("83 CJK characters, 253 bytes")
+        << QString(83, QChar(0x6F22)) + QStringLiteral(".png");
+}
+
+void TRenderTest::replacesAFileWithTheLongestName()
+{
+    QFETCH(QString, Name);
+
+    const QString File = FFolder->filePath(Name);
+    QCOMPARE(Run({ "--render", File }).ExitCode, 0);
+    const TRun Again = Run({ "--render", File, "--add", "500" });
+    QVERIFY2(Again.ExitCode == 0, Again.Err.constData());
+    QCOMPARE(Again.Err, QByteArray());
+    QCOMPARE(QDir(FFolder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList { Name });
+    const QString Other = FFolder->filePath(QStringLiteral("other.png"));
+    QCOMPARE(Run({ "--render", Other, "--add", "500" }).ExitCode, 0);
+    QVERIFY(SamePixels(QImage(File), QImage(Other)));
+}
+
+void TRenderTest::statisticsThatCannotBeWrittenLeaveNoPicture_data()
+{
+    QTest::addColumn<bool>("Closed"); // standard output closed, or a full disk (/dev/full)
+    QTest::addColumn<bool>("Before"); // a picture there before
+    QTest::addColumn<int>("Error");
+    QTest::addColumn<QStringList>("Sweep");
+
+    const QStringList Still;
+    const QStringList Sweep { "--sweep", "angle=0..3" };
+    QTest::newRow("> /dev/full, a new picture") << false << false << ENOSPC << Still;
+    QTest::newRow("> /dev/full, a picture there before") << false << true << ENOSPC << Still;
+    QTest::newRow(">&- (closed), a new picture") << true << false << EBADF << Still;
+    QTest::newRow(">&- (closed), a picture there before") << true << true << EBADF << Still;
+    QTest::newRow("--sweep > /dev/full, a new animation") << false << false << ENOSPC << Sweep;
+    QTest::newRow("--sweep >&- (closed), an animation there before")
+        << true << true << EBADF << Sweep;
+}
+
+void TRenderTest::statisticsThatCannotBeWrittenLeaveNoPicture()
+{
+    QFETCH(bool, Closed);
+    QFETCH(bool, Before);
+    QFETCH(int, Error);
+    QFETCH(QStringList, Sweep);
+
+    const QString Name = Sweep.isEmpty() ? QStringLiteral("s.png") : QStringLiteral("s.gif");
+    const QString File = FFolder->filePath(Name);
+    if (Before) {
+        QFile Old(File);
+        QVERIFY(Old.open(QIODevice::WriteOnly) && Old.write("old") == 3);
+    }
+    QProcess Process;
+    Process.setProcessEnvironment(Terminal());
+    if (Closed)
+        Process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    else
+        Process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    Process.start(QStringLiteral(QUORLANE_BINARY),
+        QStringList { "--render", File, "--add", "100", "--stats" } + Sweep);
+    QVERIFY(Process.waitForFinished(60000));
+    QCOMPARE(Process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(Process.readAllStandardError()),
+        QStringLiteral("quorlane: Cannot write the statistics: %1.\n")
+            .arg(QString::fromLocal8Bit(std::strerror(Error))));
+    const QStringList Left
+        = QDir(FFolder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    QCOMPARE(Left, Before ? QStringList { Name } : QStringList());
+    if (Before) {
+        QFile Kept(File);
+        QVERIFY(Kept.open(QIODevice::ReadOnly));
+        QCOMPARE(Kept.readAll(), QByteArray("old"));
+    }
+}
+
+void TRenderTest::showsTheUsersTextButNeverObeysIt_data()
+{
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<QString>("Shown"); // what stands for the user's text in the message
+
+    const QString Title = QStringLiteral("\x1b]0;X\a\x1b[2J");
+    const QString TitleShown = QStringLiteral("\u241b]0;X\u2407\u241b[2J");
+    // clang-format off
+    QTest::newRow("--add: title, bell, clear") << QStringList { "--add", Title } << "'" + TitleShown + "' is not a valid integer value.";
+    QTest::newRow("--add: RLO") << QStringList { "--add", QStringLiteral("\u202E52") } << QStringLiteral("'\uFFFD52' is not a valid integer value.");
+    QTest::newRow("--add: C1 CSI and NEL") << QStringList { "--add", QStringLiteral("\u009B31m\u0085") } << QStringLiteral("'\u241b[31m\u241bE' is not a valid integer value.");
+    QTest::newRow("--add: DEL and a newline") << QStringList { "--add", QStringLiteral("1\x7f\n2") } << QStringLiteral("'1\u2421\u240a2' is not a valid integer value.");
+    QTest::newRow("--size") << QStringList { "--size", "\x1b[31m" } << QStringLiteral("--size: '\u241b[31m' is not a width and a height in pixels, such as 500x500, each from 0 to 16777215.");
+    QTest::newRow("--hide") << QStringList { "--hide", "\x1b[31m" } << QStringLiteral("--hide: '\u241b[31m' is not a layer: original or transformed.");
+    QTest::newRow("--shift") << QStringList { "--shift", "\x1b[31m" } << QStringLiteral("--shift: '\u241b[31m' is not two shifts in pixels, such as 10,-20.");
+    QTest::newRow("an unknown option") << QStringList { "--\x1b[31m" } << QStringLiteral("Unknown option '\u241b[31m'.");
+    QTest::newRow("an argument") << QStringList { "\u202Egnp.txt" } << QStringLiteral("Unexpected argument '\uFFFDgnp.txt'.");
+    // The file's name in "Cannot save": the folder is not there.
+    QTest::newRow("the file's name") << QStringList { "--render", "missing\x1b[2J/\u202E.png" } << QStringLiteral("Cannot save the picture to 'missing\u241b[2J/\uFFFD.png': ");
+    // clang-format on
+}
+
+void TRenderTest::showsTheUsersTextButNeverObeysIt()
+{
+    QFETCH(QStringList, Arguments);
+    QFETCH(QString, Shown);
+
+    // In the test's folder, where the relative name of the last row is looked for.
+    QProcess Process;
+    Process.setProcessEnvironment(Terminal());
+    Process.setWorkingDirectory(FFolder->path());
+    const QStringList Render = Arguments.contains(QStringLiteral("--render"))
+        ? Arguments
+        : QStringList { "--render", "refused.png" } + Arguments;
+    Process.start(QStringLiteral(QUORLANE_BINARY), Render);
+    QVERIFY(Process.waitForFinished(60000));
+    QCOMPARE(Process.exitCode(), 1);
+    const QByteArray Err = Process.readAllStandardError();
+    // The message's line, the usage after it where it has one.
+    const QString Line = QString::fromUtf8(Err.left(Err.indexOf('\n')));
+    QVERIFY2(Line.startsWith(QStringLiteral("quorlane: ") + Shown), qPrintable(Line));
+    // Not one control of C0 (a line's end aside), DEL or C1, nor a bidi control, anywhere.
+    for (const char Byte : Err)
+        QVERIFY2(Byte == '\n' || static_cast<unsigned char>(Byte) >= 0x20, Err.constData());
+    for (const QChar C : QString::fromUtf8(Err)) {
+        const char16_t Code = C.unicode();
+        QVERIFY2(Code != 0x7F && (Code < 0x80 || Code > 0x9F), Err.constData());
+        QVERIFY2(!(Code >= 0x202A && Code <= 0x202E) && !(Code >= 0x2066 && Code <= 0x2069)
+                && Code != 0x200E && Code != 0x200F && Code != 0x061C,
+            Err.constData());
+    }
+    QCOMPARE(
+        QDir(FFolder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 void TRenderTest::failsWhenStandardOutputFails_data()

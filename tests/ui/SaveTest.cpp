@@ -1,8 +1,8 @@
 // What a save of the picture does with the disk and with the signals that end the program, seen
-// from the system's side: the test binary stands in for the C library's open64, write and fsync,
-// so that it sees every sync and where it falls, can refuse unnamed temporary files as FUSE mounts
-// and NTFS disks do, and can hold a child process in the middle of a save until a real signal has
-// been sent to it. And the save's progress, as a user sees it in a long save.
+// from the system's side: the test binary stands in for the C library's open, open64, write and
+// fsync, so that it sees every sync and where it falls, can refuse unnamed temporary files as FUSE
+// mounts and NTFS disks do, and can hold a child process in the middle of a save until a real
+// signal has been sent to it. And the save's progress, as a user sees it in a long save.
 
 // The calls below replace the C library's own; the fortified inline forms would stand in the way.
 #undef _FORTIFY_SOURCE
@@ -29,7 +29,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -54,6 +56,8 @@ struct TProbe {
     // When not empty: every sync is noted, with what this file holds then.
     QString Target;
     std::vector<TSync> Syncs;
+    // When set: called at every sync of a file that is no folder.
+    std::function<void()> OnFileSync;
 };
 
 TProbe& Probe()
@@ -92,6 +96,11 @@ void WaitForTheEndOfInput()
 int NoteSync(int AFd, long ASystemCall)
 {
     TProbe& State = Probe();
+    if (State.OnFileSync) {
+        struct stat Status { };
+        if (::fstat(AFd, &Status) == 0 && !S_ISDIR(Status.st_mode))
+            State.OnFileSync();
+    }
     if (!State.Target.isEmpty()) {
         struct stat Status { };
         if (::fstat(AFd, &Status) == 0) {
@@ -108,6 +117,20 @@ int NoteSync(int AFd, long ASystemCall)
 } // namespace
 
 extern "C" {
+
+int open64(const char* AFile, int AFlags, ...);
+
+int open(const char* AFile, int AFlags, ...)
+{
+    mode_t Mode = 0;
+    if ((AFlags & O_CREAT) != 0 || (AFlags & O_TMPFILE) == O_TMPFILE) {
+        va_list Arguments;
+        va_start(Arguments, AFlags);
+        Mode = static_cast<mode_t>(va_arg(Arguments, int));
+        va_end(Arguments);
+    }
+    return open64(AFile, AFlags, Mode);
+}
 
 int open64(const char* AFile, int AFlags, ...)
 {
@@ -157,7 +180,8 @@ using namespace std::chrono_literals;
 QStringList Contents(const QString& AFolder)
 {
     QStringList Result;
-    QDirIterator Entries(AFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QDirIterator Entries(
+        AFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (Entries.hasNext())
         Result << QFileInfo(Entries.next()).fileName();
     Result.sort();
@@ -185,6 +209,9 @@ const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
 int RunChild(int AArgc, char** AArgv)
 {
     const bool Stop = qstrcmp(AArgv[2], "stop") == 0;
+    // SIGQUIT would leave a core file where the test looks for what the save left.
+    const rlimit NoCore { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &NoCore);
     const QString File = QString::fromLocal8Bit(AArgv[3]);
     Probe().NoUnnamedFiles = true;
     if (Stop)
@@ -219,6 +246,9 @@ private slots:
     void anEndSignalEndsTheProgramOnlyOnceTheSaveIsUndone();
     void aLongSaveShowsItsProgressAndCanBeCancelled_data();
     void aLongSaveShowsItsProgressAndCanBeCancelled();
+    void aCloseWhileTheNewPictureIsSyncedStopsTheSave();
+    void aFifoIsWrittenIntoNotReplaced_data();
+    void aFifoIsWrittenIntoNotReplaced();
 
 private:
     void SaveTo(const QString& AFile);
@@ -249,14 +279,23 @@ void TSaveTest::SaveTo(const QString& AFile)
 void TSaveTest::theNewPictureIsOnTheDiskBeforeItReplacesTheOld_data()
 {
     QTest::addColumn<bool>("Unnamed"); // temporary files without a name, as ext4 and tmpfs have
-    QTest::newRow("unnamed temporary files") << true;
-    QTest::newRow("named temporary files only") << false;
+    QTest::addColumn<QString>("Name");
+    // As long as a name can be (255 bytes): the temporary file's name must be shorter.
+    const QString Longest = QString(251, QLatin1Char('a')) + QStringLiteral(".png");
+    // 83 CJK characters of 3 bytes each and ".png": 253 bytes.
+    const QString Chinese = QString(83, QChar(0x6F22)) + QStringLiteral(".png");
+    QTest::newRow("unnamed temporary files") << true << "older.png";
+    QTest::newRow("named temporary files only") << false << "older.png";
+    QTest::newRow("unnamed, a name of 255 bytes") << true << Longest;
+    QTest::newRow("named only, a name of 255 bytes") << false << Longest;
+    QTest::newRow("named only, 83 CJK characters (253 bytes)") << false << Chinese;
 }
 
 void TSaveTest::theNewPictureIsOnTheDiskBeforeItReplacesTheOld()
 {
     QFETCH(bool, Unnamed);
-    const QString File = FFolder->filePath(QStringLiteral("older.png"));
+    QFETCH(QString, Name);
+    const QString File = FFolder->filePath(Name);
     WriteFile(File, "older");
     Probe().NoUnnamedFiles = !Unnamed;
     Probe().Target = File;
@@ -280,7 +319,7 @@ void TSaveTest::theNewPictureIsOnTheDiskBeforeItReplacesTheOld()
     }
     QVERIFY(FileSynced);
     QVERIFY(FolderSynced);
-    QCOMPARE(Contents(FFolder->path()), QStringList { QStringLiteral("older.png") });
+    QCOMPARE(Contents(FFolder->path()), QStringList { Name });
 }
 
 void TSaveTest::anEndSignalEndsTheProgramOnlyOnceTheSaveIsUndone_data()
@@ -291,6 +330,12 @@ void TSaveTest::anEndSignalEndsTheProgramOnlyOnceTheSaveIsUndone_data()
     QTest::newRow("SIGTERM replacing a picture") << SIGTERM << true << "older.png";
     QTest::newRow("SIGINT replacing a picture") << SIGINT << true << "older.png";
     QTest::newRow("SIGTERM saving a new picture") << SIGTERM << true << "new.png";
+    // A closed terminal or a dropped ssh session, Ctrl+\, and the user signals: each ends the
+    // program by default, too.
+    QTest::newRow("SIGHUP replacing a picture") << SIGHUP << true << "older.png";
+    QTest::newRow("SIGQUIT replacing a picture") << SIGQUIT << true << "older.png";
+    QTest::newRow("SIGUSR1 saving a new picture") << SIGUSR1 << true << "new.png";
+    QTest::newRow("SIGHUP after the save") << SIGHUP << false << "older.png";
     QTest::newRow("SIGTERM after the save") << SIGTERM << false << "older.png";
     QTest::newRow("SIGINT after the save") << SIGINT << false << "older.png";
 }
@@ -413,6 +458,78 @@ void TSaveTest::aLongSaveShowsItsProgressAndCanBeCancelled()
     QCOMPARE(Asked, 2);
     QVERIFY(ContentOf(File).startsWith(PngSignature));
     QVERIFY(FMessages.isEmpty());
+}
+
+void TSaveTest::aCloseWhileTheNewPictureIsSyncedStopsTheSave()
+{
+    // The dialog shows from the start, as in a long save.
+    FForm->SetProgressDelay(0ms);
+    const QString File = FFolder->filePath(QStringLiteral("older.png"));
+    WriteFile(File, "older");
+    // The window manager's close, which comes while the picture is synced to the disk (a long
+    // while for a huge one).
+    Probe().OnFileSync = [this] {
+        QMetaObject::invokeMethod(
+            FForm.get(), [this] { FForm->windowHandle()->close(); }, Qt::QueuedConnection);
+    };
+    SaveTo(File);
+    Probe().OnFileSync = nullptr;
+    QCoreApplication::processEvents();
+
+    QVERIFY(!FForm->isVisible());
+    QVERIFY(FMessages.isEmpty());
+    QCOMPARE(ContentOf(File), QByteArray("older"));
+    QCOMPARE(Contents(FFolder->path()), QStringList { QStringLiteral("older.png") });
+}
+
+void TSaveTest::aFifoIsWrittenIntoNotReplaced_data()
+{
+    QTest::addColumn<bool>("Reader"); // a program that reads the FIFO, or none: then Cancel
+    QTest::newRow("a FIFO with a reader") << true;
+    QTest::newRow("a FIFO without one, and Cancel") << false;
+}
+
+void TSaveTest::aFifoIsWrittenIntoNotReplaced()
+{
+    QFETCH(bool, Reader);
+    const QString Fifo = FFolder->filePath(QStringLiteral("pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    const QString Plain = FFolder->filePath(QStringLiteral("plain.png"));
+    SaveTo(Plain);
+    QVERIFY(ContentOf(Plain).startsWith(PngSignature));
+
+    QProcess Cat;
+    if (Reader) {
+        Cat.start(QStringLiteral("cat"), { Fifo });
+        QVERIFY(Cat.waitForStarted());
+    } else {
+        // The save waits for a reader as a shell would, with its progress and Cancel.
+        FForm->SetProgressDelay(0ms);
+    }
+    bool Cancelled = false;
+    const QMetaObject::Connection Watch = connect(QAbstractEventDispatcher::instance(),
+        &QAbstractEventDispatcher::awake, FForm.get(), [&Cancelled] {
+            for (QProgressDialog* Dialog : testing::VisibleWindows<QProgressDialog>()) {
+                if (Cancelled)
+                    continue;
+                Cancelled = true;
+                Dialog->cancel();
+            }
+        });
+    SaveTo(Fifo);
+    disconnect(Watch);
+
+    QVERIFY2(FMessages.isEmpty(), qPrintable(FMessages.join(QLatin1Char('\n'))));
+    struct stat Status { };
+    QCOMPARE(::stat(QFile::encodeName(Fifo).constData(), &Status), 0);
+    QVERIFY(S_ISFIFO(Status.st_mode));
+    QCOMPARE(Contents(FFolder->path()).join(u' '), QStringLiteral("pipe.png plain.png"));
+    if (Reader) {
+        QVERIFY(Cat.waitForFinished(10000));
+        QCOMPARE(Cat.readAllStandardOutput(), ContentOf(Plain));
+    } else {
+        QVERIFY(Cancelled);
+    }
 }
 
 } // namespace quorlane

@@ -78,9 +78,22 @@ INSTANTIATE_TEST_SUITE_P(ErrorText, ShownTextTest, testing::Values(
         u"'\u05E9\u05DC\u05D5\u05DD"_s + Invalid },
     TShownCase { "Arabic_with_ZWJ_and_Arabic_digits", u"'\u0645\u200D\u0631\u0662\u0665"_s + Invalid,
         u"'\u0645\u200D\u0631\u0662\u0665"_s + Invalid },
-    TShownCase { "C0_and_DEL", u"'\u0000\t\u007F"_s + Invalid, u"'\u2400\u2409\u2421"_s + Invalid }),
+    TShownCase { "C0_and_DEL", u"'\u0000\t\u007F"_s + Invalid, u"'\u2400\u2409\u2421"_s + Invalid },
+    // A C1 control is ESC and the character it stands for: CSI is "ESC [", NEL "ESC E".
+    TShownCase { "C1_CSI_NEL_and_APC", u"'\u009B2J\u0085\u009F"_s + Invalid,
+        u"'\u241B[2J\u241BE\u241B_"_s + Invalid }),
     [](const testing::TestParamInfo<TShownCase>& AInfo) { return std::string(AInfo.param.Name); });
 // clang-format on
+
+// On a terminal the same marks, and nothing shortened or broken: the terminal wraps the line.
+TEST(TerminalText, ShowsControlsAndBidiControlsAsMarksAndKeepsEverythingElse)
+{
+    const QString Long = QString(300, QLatin1Char('b'));
+    EXPECT_EQ(TerminalText(u"\u001B]0;X\u0007\u001B[2J\u202E\u009B\u007F"_s + Long),
+        u"\u241B]0;X\u2407\u241B[2J\uFFFD\u241B[\u2421"_s + Long);
+    EXPECT_EQ(TerminalText(u"\u05E9\u0645\u200D\u0662 \U0001F600"_s),
+        u"\u05E9\u0645\u200D\u0662 \U0001F600"_s);
+}
 
 } // namespace
 } // namespace quorlane
