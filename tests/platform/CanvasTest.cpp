@@ -39,7 +39,6 @@ TEST(CanvasEllipse, ALargerBoxDrawsARoundDotWithPenOutlineAndBrushInside)
     EXPECT_EQ(Canvas.Pixel(0, 2), 0x0000FFu);
     EXPECT_EQ(Canvas.Pixel(2, 2), 0xFF0000u);
     EXPECT_EQ(Canvas.Pixel(3, 3), 0xFF0000u);
-    Canvas.SetBrushStyle(TBrushStyle::Clear);
     TBitmapCanvas Hollow(6, 6);
     Hollow.SetBrushStyle(TBrushStyle::Clear);
     Hollow.Ellipse(0, 0, 6, 6);

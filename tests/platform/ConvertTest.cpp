@@ -65,7 +65,9 @@ TEST(IntToStr, WritesDecimalIntegers)
 TEST(Conversions, AreTheSameUnderACommaLocale)
 {
     const testing::TCommaLocale Comma;
-    ASSERT_TRUE(Comma.Available()) << testing::CommaLocaleName << " is missing: run through CTest";
+    ASSERT_TRUE(Comma.Available()) << testing::CommaLocaleName
+                                   << " is neither on the system nor in the build's locale folder "
+                                      "(target quorlane_test_locales)";
     EXPECT_EQ(IntToStr(INT32_MIN), "-2147483648");
     EXPECT_EQ(IntToStr(1234567), "1234567");
     EXPECT_EQ(StrToInt("  1234567"), 1234567);

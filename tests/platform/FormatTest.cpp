@@ -71,7 +71,9 @@ TEST(FormatFixed2, UsesTheGivenDecimalSeparator)
 TEST(FormatFixed2, GivesTheSameTextsUnderACommaLocale)
 {
     const testing::TCommaLocale Comma;
-    ASSERT_TRUE(Comma.Available()) << testing::CommaLocaleName << " is missing: run through CTest";
+    ASSERT_TRUE(Comma.Available()) << testing::CommaLocaleName
+                                   << " is neither on the system nor in the build's locale folder "
+                                      "(target quorlane_test_locales)";
     for (const TFormatCase& Case : Cases)
         EXPECT_EQ(FormatFixed2(Case.Value, "."), Case.Expected);
     EXPECT_EQ(FormatFixed2(1000.005, ","), "1000,01");
