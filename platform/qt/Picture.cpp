@@ -1,7 +1,9 @@
 #include "platform/qt/Picture.h"
 
 #include "platform/Errors.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/EndSignals.h"
+#include "platform/qt/ErrorText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -248,6 +250,18 @@ bool SavePicture(const QImage& AImage, const QString& AFileName, const TSaveProg
     return true;
 }
 
+namespace {
+
+// What a screen reader tells of the dialog as it opens and as the folder changes: the folder the
+// name is saved in, which the dialog itself shows only as one of many controls.
+void DescribeFolder(QFileDialog& ADialog, const QString& AFolder)
+{
+    ADialog.setAccessibleDescription(
+        QStringLiteral("Folder %1").arg(QDir::toNativeSeparators(AFolder)));
+}
+
+} // namespace
+
 QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName)
 {
     KeepNoSettings();
@@ -262,6 +276,8 @@ QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QStrin
         Filters << QLatin1String(Format.Filter);
     Dialog.setNameFilters(Filters);
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The question is the program's own, below: Qt's box for it is not read by a screen reader.
+    Dialog.setOption(QFileDialog::DontConfirmOverwrite);
     Dialog.setDefaultSuffix(QLatin1String(DialogFormats.front().Suffix));
     // The suffix a name without one gets follows the chosen format.
     QObject::connect(
@@ -270,12 +286,27 @@ QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QStrin
                 if (AFilter == QLatin1String(Format.Filter))
                     Dialog.setDefaultSuffix(QLatin1String(Format.Suffix));
         });
+    DescribeFolder(Dialog, Folder);
+    QObject::connect(&Dialog, &QFileDialog::directoryEntered, &Dialog,
+        [&Dialog](const QString& AFolder) { DescribeFolder(Dialog, AFolder); });
     Dialog.selectFile(QDir(Folder).filePath(AProposedName));
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
-        return {};
-    const QString Chosen = Dialog.selectedFiles().constFirst();
-    LastFolder() = QFileInfo(Chosen).absolutePath();
-    return Chosen;
+    for (;;) {
+        if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+            return {};
+        const QString Chosen = Dialog.selectedFiles().constFirst();
+        if (!QFileInfo::exists(Chosen)
+            || Application().Ask(QStringLiteral("'%1' already exists. Do you want to replace it?")
+                                     .arg(ShownText(QFileInfo(Chosen).fileName())),
+                &Dialog))
+            return Chosen;
+        // No: back to the dialog, at the same name, as Qt's own question does.
+        Dialog.selectFile(Chosen);
+    }
+}
+
+void KeepPictureFolder(const QString& AFileName)
+{
+    LastFolder() = QFileInfo(AFileName).absolutePath();
 }
 
 } // namespace quorlane
