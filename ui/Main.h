@@ -132,7 +132,8 @@ private:
 
     void FormCreate();
     void AddButtonClick();
-    void AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight);
+    // Returns whether the set holds ATarget: false when Cancel or a close ended the add.
+    bool AddShowingProgress(std::int32_t ATarget, int AWidth, int AHeight);
     void ClearButtonClick();
     void TrackBarAngleChange();
     void TrackBarXChange();
@@ -148,8 +149,8 @@ private:
     void PaintBox1Paint();
     void PaintBox2Paint();
     void UpdateStatistics();
-    // Tells a screen reader the number of points, wherever the focus is.
-    void AnnouncePoints();
+    // Tells a screen reader the number of points after APrefix, wherever the focus is.
+    void AnnouncePoints(const QString& APrefix);
     // Asks the drawing area for its menu, as a key does.
     void RequestPictureMenu();
     void Panel2ContextPopup(const QPoint& APosition);
@@ -159,6 +160,7 @@ private:
     [[nodiscard]] QImage Picture();
 
     void showEvent(QShowEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
 
     std::unique_ptr<Ui::TForm1> FUi;
@@ -175,6 +177,8 @@ private:
     QAction* FPictureMenuWindowKey = nullptr;
     // The menu is being asked for by a key.
     bool FMenuByKey = false;
+    // The menu opened by a key waits for its activation to choose its first item.
+    bool FFirstItemPending = false;
     TFileNameQuery FFileNameQuery;
 };
 
