@@ -260,6 +260,30 @@ void DescribeFolder(QFileDialog& ADialog, const QString& AFolder)
         QStringLiteral("Folder %1").arg(QDir::toNativeSeparators(AFolder)));
 }
 
+// The file dialog that asks before a file of the chosen name is replaced, in the program's own
+// question box (Qt's box for it puts the question on a second line, which Orca does not read). The
+// dialog stays open under the box, so that No leaves the user in it, at the same name.
+class TPictureDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList Files = selectedFiles();
+        if (Files.size() == 1) {
+            const QFileInfo Chosen(Files.constFirst());
+            // A folder's name opens the folder, as ever.
+            if (Chosen.exists() && !Chosen.isDir()
+                && !Application().Ask(
+                    QStringLiteral("'%1' already exists. Do you want to replace it?")
+                        .arg(ShownText(Chosen.fileName())),
+                    this))
+                return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName)
@@ -270,13 +294,13 @@ QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QStrin
         Folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (Folder.isEmpty() || !QDir(Folder).exists())
         Folder = QDir::homePath();
-    QFileDialog Dialog(AParent, ATitle, Folder);
+    TPictureDialog Dialog(AParent, ATitle, Folder);
     QStringList Filters;
     for (const TDialogFormat& Format : DialogFormats)
         Filters << QLatin1String(Format.Filter);
     Dialog.setNameFilters(Filters);
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The question is the program's own, below: Qt's box for it is not read by a screen reader.
+    // The question is the program's own (TPictureDialog).
     Dialog.setOption(QFileDialog::DontConfirmOverwrite);
     Dialog.setDefaultSuffix(QLatin1String(DialogFormats.front().Suffix));
     // The suffix a name without one gets follows the chosen format.
@@ -290,18 +314,9 @@ QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QStrin
     QObject::connect(&Dialog, &QFileDialog::directoryEntered, &Dialog,
         [&Dialog](const QString& AFolder) { DescribeFolder(Dialog, AFolder); });
     Dialog.selectFile(QDir(Folder).filePath(AProposedName));
-    for (;;) {
-        if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
-            return {};
-        const QString Chosen = Dialog.selectedFiles().constFirst();
-        if (!QFileInfo::exists(Chosen)
-            || Application().Ask(QStringLiteral("'%1' already exists. Do you want to replace it?")
-                                     .arg(ShownText(QFileInfo(Chosen).fileName())),
-                &Dialog))
-            return Chosen;
-        // No: back to the dialog, at the same name, as Qt's own question does.
-        Dialog.selectFile(Chosen);
-    }
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return {};
+    return Dialog.selectedFiles().constFirst();
 }
 
 void KeepPictureFolder(const QString& AFileName)

@@ -196,23 +196,9 @@ protected:
             || !static_cast<QWidget*>(AWatched)->isWindow())
             return false;
         if (auto* Dialog = qobject_cast<QFileDialog*>(AWatched)) {
-            const QString Answer = Next();
-            FSeen << QStringLiteral("dialog: ") + Dialog->accessibleDescription();
-            QMetaObject::invokeMethod(
-                Dialog,
-                [Dialog, Answer] {
-                    auto* Box = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                    if (Answer.isEmpty() || Box == nullptr) {
-                        Dialog->reject();
-                        return;
-                    }
-                    Box->clear();
-                    Box->insert(Answer);
-                    QTest::keyClick(Box, Qt::Key_Return);
-                },
-                Qt::QueuedConnection);
+            Answer(Dialog);
         } else if (auto* Question = qobject_cast<QMessageBox*>(AWatched)) {
-            const QString Answer = Next();
+            const QString Reply = Next();
             FSeen << QStringLiteral("box: ") + Question->text() + QStringLiteral(" [")
                     + (Question->defaultButton() != nullptr ? Question->defaultButton()->text()
                                                             : QString())
@@ -220,13 +206,14 @@ protected:
                     + QLatin1Char(']');
             QMetaObject::invokeMethod(
                 Question,
-                [Question, Answer] {
-                    QAbstractButton* Button = Question->button(
-                        Answer == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No);
-                    if (Button != nullptr)
-                        Button->click();
-                    else
-                        Question->reject();
+                [this, Question, Reply] {
+                    auto* From = qobject_cast<QFileDialog*>(Question->parentWidget());
+                    Question
+                        ->button(Reply == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No)
+                        ->click();
+                    // No leaves the dialog the question came from: it is answered next.
+                    if (Reply != QLatin1String("Yes") && From != nullptr)
+                        Answer(From);
                 },
                 Qt::QueuedConnection);
         }
@@ -235,6 +222,25 @@ protected:
 
 private:
     QString Next() { return FAnswers.isEmpty() ? QString() : FAnswers.takeFirst(); }
+
+    void Answer(QFileDialog* ADialog)
+    {
+        const QString Name = Next();
+        FSeen << QStringLiteral("dialog: ") + ADialog->accessibleDescription();
+        QMetaObject::invokeMethod(
+            ADialog,
+            [ADialog, Name] {
+                auto* Box = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (Name.isEmpty() || Box == nullptr) {
+                    ADialog->reject();
+                    return;
+                }
+                Box->clear();
+                Box->insert(Name);
+                QTest::keyClick(Box, Qt::Key_Return);
+            },
+            Qt::QueuedConnection);
+    }
 
     QStringList FAnswers;
     QStringList FSeen;
@@ -737,7 +743,7 @@ void TPictureTest::theDialogAsksBeforeReplacingAndKeepsTheLastGoodFolder()
     };
 
     {
-        // No goes back to the dialog, at the same name; then Cancel.
+        // No leaves the dialog open, at the same name; then Cancel.
         const TSaveAnswers Answers({ Old, QStringLiteral("No"), QString() });
         SaveWithCtrlS();
         QCOMPARE(Answers.Seen(), QStringList({ Folder, Question, Folder }));
