@@ -119,7 +119,7 @@ public:
         if (!FDialog) {
             if (std::chrono::milliseconds(FClock.elapsed()) < FDelay)
                 return true;
-            Show();
+            Show(ADone);
         }
         Update(ADone);
         if (FHandled.elapsed() < EventInterval.count())
@@ -130,7 +130,7 @@ public:
     }
 
 private:
-    void Show()
+    void Show(std::int32_t ADone)
     {
         FDialog = std::make_unique<QProgressDialog>(FText, QString(), 0, FTotal, &FWindow);
         FDialog->setWindowTitle(Application().Title());
@@ -142,8 +142,12 @@ private:
         // Takes the button, and gives Escape to it.
         FDialog->setCancelButton(Cancel);
         FCancel = Cancel;
-        Describe(0);
+        // What was reached before the dialog is told with it, not as news over it.
+        const int Reached = FTotal == 0 ? 0 : Percent(ADone, FTotal);
+        FQuarter = Reached / 25;
+        Describe(Reached);
         FDisabled.emplace(FControls);
+        FDialog->setValue(ADone);
         FDialog->show();
         FShown.start();
         FHandled.start();
@@ -163,7 +167,8 @@ private:
             FShown.start();
             Describe(Now);
         }
-        // A quarter is told once, the last one reached; the whole is told by the command's result.
+        // A quarter is told once, the last one reached, and only one reached while the dialog
+        // shows; the whole is told by the command's result.
         const int Quarter = Now / 25;
         if (Quarter > FQuarter && Quarter < 4) {
             FQuarter = Quarter;

@@ -11,8 +11,9 @@
 // The module-level state below is shared with the two visit actions, which take the point alone.
 //
 // For a screen reader, the result of a command is announced where the focus is (the new number
-// of points after "Add Random" and "Clear All", a read-out's value after its reset), and the
-// window's description names F10, the picture's key.
+// of points after "Add Random" and "Clear All", a read-out's value after its reset, "Picture
+// copied.", "Saved <name>."), and the window's description names F10, the picture's key, until
+// the user's first key.
 //
 // One command at a time: while a long "Add Random" shows its progress, the controls are disabled
 // and every other command is refused by the application's guard; the window keeps painting the
