@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -583,7 +584,7 @@ void TAccessibilityTest::aLongAddsDialogCancelsByItsKeysOnly()
     connect(&Worker, &QTimer::timeout, this, [&] {
         auto* Cancel = QApplication::focusWidget();
         if (Pressed || Cancel == nullptr
-            || Cancel->objectName() != QStringLiteral("ProgressCancel"))
+            || qobject_cast<QProgressDialog*>(Cancel->window()) == nullptr)
             return;
         auto* Button = qobject_cast<QPushButton*>(Cancel);
         QVERIFY(Button != nullptr && !Button->isDefault() && !Button->autoDefault());
