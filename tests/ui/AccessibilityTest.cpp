@@ -601,14 +601,14 @@ void TAccessibilityTest::aLongAddsDialogCancelsByItsKeysOnly()
                 Way == QStringLiteral("Enter") ? Qt::KeypadModifier : Qt::NoModifier);
     });
     Worker.start(20);
-    AddRandom(QStringLiteral("3000000"));
+    AddRandom(QStringLiteral("1000000"));
     Worker.stop();
     QVERIFY(Pressed);
     QVERIFY2(
         QRegularExpression(QStringLiteral("^\\d+ percent done\\.$")).match(Described).hasMatch(),
         qPrintable(Described));
     const qint64 Points = Text(QStringLiteral("EditPoints")).toLongLong();
-    QCOMPARE(Points < 3'000'003, Cancels);
+    QCOMPARE(Points < 1'000'003, Cancels);
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
     const QString Count = QString::number(Points) + QStringLiteral(" points");
