@@ -33,9 +33,10 @@
 // pictures folder (the home folder when there is none); a name typed without a suffix gets the
 // chosen format's. The dialog's accessible description names its folder, which a screen reader
 // tells as it opens. A file of the chosen name that exists is replaced only when the user answers
-// Yes to the program's own question box; No goes back to the dialog. It returns the chosen name,
-// or an empty text when the user cancels. KeepPictureFolder notes the folder of a picture saved,
-// so that a save that failed does not move the next dialog to where it failed. Nothing of the
+// Yes to the program's own question box, asked over the dialog; No leaves the user in it. It
+// returns the chosen name, or an empty text when the user cancels. KeepPictureFolder notes the
+// folder of a picture saved, so that a save that failed does not move the next dialog to where it
+// failed. Nothing of the
 // dialog is kept between runs: Qt's file dialog would keep its history and view in a settings file,
 // and the program keeps no settings, so settings of the user's scope are not stored while the
 // program runs.
