@@ -36,10 +36,9 @@
 // Yes to the program's own question box, asked over the dialog; No leaves the user in it. It
 // returns the chosen name, or an empty text when the user cancels. KeepPictureFolder notes the
 // folder of a picture saved, so that a save that failed does not move the next dialog to where it
-// failed. Nothing of the
-// dialog is kept between runs: Qt's file dialog would keep its history and view in a settings file,
-// and the program keeps no settings, so settings of the user's scope are not stored while the
-// program runs.
+// failed. Nothing of the dialog is kept between runs: Qt's file dialog would keep its history and
+// view in a settings file, and the program keeps no settings, so settings of the user's scope are
+// not stored while the program runs.
 
 #include <QImage>
 #include <QRect>
