@@ -15,15 +15,19 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace quorlane {
 
@@ -47,6 +51,9 @@ constexpr std::int32_t ProgressBatch = 512;
 constexpr std::chrono::milliseconds EventInterval { 1 };
 // The shortest time between two updates of the progress shown.
 constexpr std::chrono::milliseconds ProgressInterval { 250 };
+// How long a menu opened by a key waits for the window system's activation before it chooses its
+// first item all the same.
+constexpr std::chrono::milliseconds FirstItemFallback { 300 };
 
 // Keeps a widget and its children disabled while it lives; then the window's focus goes back
 // where it was.
@@ -77,6 +84,123 @@ int Percent(std::int32_t APart, std::int32_t AWhole)
 {
     return static_cast<int>(std::int64_t { APart } * 100 / AWhole);
 }
+
+// The progress dialog of a long command ("Add Random", a save), with Cancel. The command calls
+// Continue again and again; once it has run for the delay, the dialog shows and the window's
+// controls are disabled until the dialog has gone, and the pending events are handled at least
+// every EventInterval: the window repaints, and Cancel and a close of the window are seen.
+//
+// The dialog is not modal: a window blocked by a modal one never hears of the window manager's
+// close. The application's guard refuses any other command meanwhile.
+//
+// For a screen reader: Cancel has the focus but is not the dialog's default button, so that Return
+// and Enter (Orca's Where Am I on the keypad) do not cancel; Space on it, Escape and closing the
+// dialog do. A command with a total is told at each quarter, and the Cancel button's description
+// holds the percentage, which Where Am I reads.
+class TProgress {
+public:
+    // ATotal 0 shows a busy bar.
+    TProgress(QWidget& AWindow, TAnnouncer& AAnnouncer, QWidget& AControls, QString AText,
+        std::int32_t ATotal, std::chrono::milliseconds ADelay)
+        : FWindow(AWindow)
+        , FAnnouncer(AAnnouncer)
+        , FControls(AControls)
+        , FText(std::move(AText))
+        , FTotal(ATotal)
+        , FDelay(ADelay)
+    {
+        FClock.start();
+    }
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+
+    // Whether the command is to go on, after ADone of the total. AEveryTime handles the pending
+    // events at every call once the dialog shows, whatever the interval: a save's calls are few,
+    // and its last one, after the sync, must see a close that came during it.
+    [[nodiscard]] bool Continue(std::int32_t ADone, bool AEveryTime = false)
+    {
+        if (!FDialog) {
+            if (std::chrono::milliseconds(FClock.elapsed()) < FDelay)
+                return true;
+            Show(ADone);
+        }
+        Update(ADone);
+        if (!AEveryTime && FHandled.elapsed() < EventInterval.count())
+            return true;
+        QCoreApplication::processEvents();
+        FHandled.start();
+        return !FDialog->wasCanceled();
+    }
+
+private:
+    void Show(std::int32_t ADone)
+    {
+        FDialog = std::make_unique<QProgressDialog>(FText, QString(), 0, FTotal, &FWindow);
+        FDialog->setWindowTitle(Application().Title());
+        FDialog->setMinimumDuration(0);
+        auto* Cancel = new QPushButton(QStringLiteral("Cancel"));
+        Cancel->setObjectName(QStringLiteral("ProgressCancel"));
+        Cancel->setAutoDefault(false);
+        Cancel->setDefault(false);
+        // Takes the button, and gives Escape to it.
+        FDialog->setCancelButton(Cancel);
+        FCancel = Cancel;
+        // What was reached before the dialog is told with it, not as news over it.
+        const int Reached = FTotal == 0 ? 0 : Percent(ADone, FTotal);
+        FQuarter = Reached / 25;
+        Describe(Reached);
+        FDisabled.emplace(FControls);
+        FDialog->setValue(ADone);
+        FDialog->show();
+        FShown.start();
+        FHandled.start();
+    }
+
+    void Update(std::int32_t ADone)
+    {
+        if (FTotal == 0)
+            return;
+        // Only when the percentage shown changes, and a few times a second: every change of the
+        // bar is an event for assistive technology, and a flood of them keeps a screen reader from
+        // saying anything else, the dialog and its Cancel included.
+        const int Now = Percent(ADone, FTotal);
+        if (Now != Percent(FDialog->value(), FTotal)
+            && FShown.elapsed() >= ProgressInterval.count()) {
+            FDialog->setValue(ADone);
+            FShown.start();
+            Describe(Now);
+        }
+        // A quarter is told once, the last one reached, and only one reached while the dialog
+        // shows; the whole is told by the command's result.
+        const int Quarter = Now / 25;
+        if (Quarter > FQuarter && Quarter < 4) {
+            FQuarter = Quarter;
+            FAnnouncer.AnnounceNow(QStringLiteral("%1 percent").arg(Quarter * 25));
+        }
+    }
+
+    void Describe(int APercent)
+    {
+        if (FTotal != 0)
+            FCancel->setAccessibleDescription(QStringLiteral("%1 percent done.").arg(APercent));
+    }
+
+    QWidget& FWindow;
+    TAnnouncer& FAnnouncer;
+    QWidget& FControls;
+    QString FText;
+    std::int32_t FTotal;
+    std::chrono::milliseconds FDelay;
+    QElapsedTimer FClock;
+    // Since the progress was last shown, and since the events were last handled.
+    QElapsedTimer FShown;
+    QElapsedTimer FHandled;
+    int FQuarter = 0;
+    // Declared before the dialog, so that the controls come back once it has gone.
+    std::optional<TDisabledScope> FDisabled;
+    std::unique_ptr<QProgressDialog> FDialog;
+    QPushButton* FCancel = nullptr;
+};
 
 void SetDrawingDefaults(TCanvas& ACanvas)
 {
@@ -162,6 +286,10 @@ TForm1::TForm1(QWidget* AParent)
     })
 {
     LoadForm(*this, *FUi);
+    // The hint a mouse user reads names the double-click; a screen reader user hears the keys too.
+    for (QLineEdit* ReadOut : { FUi->EditAngle, FUi->EditX, FUi->EditY })
+        ReadOut->setAccessibleDescription(
+            QStringLiteral("Double Click, Delete or Escape to Reset"));
     // Before the window is first shown, which is when the window system hears of it: the desktop
     // entry that the compositor and the task bar match the window to, with its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorlane.Quorlane"));
@@ -225,9 +353,36 @@ void TForm1::CreatePictureMenu()
     FPictureMenuWindowKey->setShortcut(QKeySequence(Qt::Key_F10));
     FPictureMenuWindowKey->setShortcutContext(Qt::WindowShortcut);
     addAction(FPictureMenuWindowKey);
-    // What a screen reader tells of the window, for the picture that Tab does not reach; kept
-    // short, as it is read each time the window comes back.
+    // What a screen reader tells of the window as it first shows, for the picture that Tab does
+    // not reach. Told once: the first key the user presses ends it (eventFilter), and the window
+    // coming back from a dialog is told by its name alone.
     setAccessibleDescription(QStringLiteral("F10 opens the picture menu."));
+    QCoreApplication::instance()->installEventFilter(this);
+    // Opened by a key, the menu starts at its first item, which a screen reader then speaks. Set
+    // once the window system has activated the menu: the activation has the reader present the
+    // window, which would otherwise come after the item and bury it.
+    FPictureMenu->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if ((AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride)
+        && !accessibleDescription().isEmpty()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        setAccessibleDescription(QString());
+    }
+    if (AWatched == FPictureMenu && AEvent->type() == QEvent::WindowActivate
+        && std::exchange(FFirstItemPending, false)) {
+        // After the window's own events for the activation.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FPictureMenu->isVisible() && FPictureMenu->activeAction() == nullptr)
+                    FPictureMenu->setActiveAction(FCopyPicture);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 template <typename TForm, typename... TArgs> auto TForm1::Guarded(void (TForm::*AHandler)(TArgs...))
@@ -328,25 +483,20 @@ void TForm1::AddButtonClick()
     const int Width = FUi->PaintBox1->width();
     const int Height = FUi->PaintBox1->height();
     const std::int32_t Target = AddTarget(FUi->EditAddPoints->text().toStdString(), Width, Height);
-    AddRandomPoints(Target, Width, Height);
+    const bool Finished = AddShowingProgress(Target, Width, Height);
     // The window is going: nothing is left to show.
     if (FCloseRequested)
         return;
     UpdateStatistics();
-    AnnouncePoints();
+    AnnouncePoints(Finished ? QString() : QStringLiteral("Cancelled: "));
     FUi->PaintBox1->update();
     FUi->PaintBox2->update();
 }
 
-// Adds random points until the set holds ATarget. Once that has taken longer than the progress
-// delay, a progress dialog shows how far it got, and the pending events are handled once per
-// batch: the window repaints, Cancel is seen, and so is a close of the window, which ends the add
-// as Cancel does and is carried out as soon as the add is over (also when an error ends it).
-//
-// The dialog is not modal: a window blocked by a modal one never hears of the window manager's
-// close. The controls are disabled instead while it shows, so that no command starts, and the
-// application's guard refuses any that comes by another path.
-void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
+// Adds random points until the set holds ATarget, in batches, with the progress dialog. A close of
+// the window ends the add as Cancel does and is carried out as soon as the add is over (also when
+// an error ends it).
+bool TForm1::AddShowingProgress(std::int32_t ATarget, int AWidth, int AHeight)
 {
     FAdding = true;
     const auto Done = qScopeGuard([this] {
@@ -355,44 +505,13 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     const std::int32_t Start = PointSet->Count();
-    QElapsedTimer Clock;
-    Clock.start();
-    // Since the progress was last shown, and since the events were last handled.
-    QElapsedTimer Shown;
-    QElapsedTimer Handled;
-    // Declared before the dialog, so that the controls come back once it has gone.
-    std::optional<TDisabledScope> Disabled;
-    std::unique_ptr<QProgressDialog> Progress;
+    TProgress Progress(*this, *FAnnouncer, *FUi->Panel1, QStringLiteral("Adding random points…"),
+        ATarget - Start, FProgressDelay);
     for (;;) {
-        if (quorlane::AddRandomPoints(ATarget, AWidth, AHeight, ProgressBatch))
-            return;
-        if (!Progress && std::chrono::milliseconds(Clock.elapsed()) >= FProgressDelay) {
-            Progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding random points…"),
-                QStringLiteral("Cancel"), 0, ATarget - Start, this);
-            Progress->setWindowTitle(Application().Title());
-            Progress->setMinimumDuration(0);
-            Disabled.emplace(*FUi->Panel1);
-            Progress->show();
-            Shown.start();
-            Handled.start();
-        }
-        if (Progress) {
-            // Only when the percentage shown changes, and a few times a second: every change of
-            // the bar is an event for assistive technology, and a flood of them keeps a screen
-            // reader from saying anything else, the dialog and its Cancel included.
-            const std::int32_t Added = PointSet->Count() - Start;
-            if (Percent(Added, ATarget - Start) != Percent(Progress->value(), ATarget - Start)
-                && Shown.elapsed() >= ProgressInterval.count()) {
-                Progress->setValue(Added);
-                Shown.start();
-            }
-            if (Handled.elapsed() < EventInterval.count())
-                continue;
-            QCoreApplication::processEvents();
-            Handled.start();
-            if (Progress->wasCanceled() || FCloseRequested)
-                return;
-        }
+        if (AddRandomPoints(ATarget, AWidth, AHeight, ProgressBatch))
+            return true;
+        if (!Progress.Continue(PointSet->Count() - Start) || FCloseRequested)
+            return false;
     }
 }
 
@@ -400,7 +519,7 @@ void TForm1::ClearButtonClick()
 {
     ClearPoints();
     UpdateStatistics();
-    AnnouncePoints();
+    AnnouncePoints(QString());
     FUi->PaintBox1->update();
     FUi->PaintBox2->update();
 }
@@ -450,10 +569,10 @@ void TForm1::ResetSlider(QSlider& ASlider, const QLineEdit& AReadOut, void (TFor
     FAnnouncer->Announce(AReadOut.accessibleName() + QLatin1Char(' ') + AReadOut.text());
 }
 
-void TForm1::AnnouncePoints()
+void TForm1::AnnouncePoints(const QString& APrefix)
 {
     const QString Count = FUi->EditPoints->text();
-    FAnnouncer->Announce(Count
+    FAnnouncer->Announce(APrefix + Count
         + (Count == QLatin1String("1") ? QStringLiteral(" point") : QStringLiteral(" points")));
 }
 
@@ -499,11 +618,17 @@ void TForm1::Panel2ContextPopup(const QPoint& APosition)
     if (FPictureMenu->isVisible())
         return;
     FPictureMenu->popup(FUi->Panel2->mapToGlobal(APosition));
-    // Opened by F10 or Shift+F10, the menu starts at its first item, which a screen reader then
-    // speaks; the keys go on from there. The Menu key, which the platform turns into a request of
-    // its own, opens it with nothing selected, as a right click does.
-    if (FMenuByKey)
-        FPictureMenu->setActiveAction(FCopyPicture);
+    // Opened by a key, the menu starts at its first item (eventFilter); the keys go on from there.
+    if (!FMenuByKey)
+        return;
+    FFirstItemPending = true;
+    // A platform that activates no popup gets it a moment later all the same.
+    QTimer::singleShot(FirstItemFallback, this, [this] {
+        if (!std::exchange(FFirstItemPending, false))
+            return;
+        if (FPictureMenu->isVisible() && FPictureMenu->activeAction() == nullptr)
+            FPictureMenu->setActiveAction(FCopyPicture);
+    });
 }
 
 QImage TForm1::Picture()
@@ -518,12 +643,12 @@ QImage TForm1::Picture()
 void TForm1::CopyPictureClick()
 {
     QGuiApplication::clipboard()->setImage(Picture());
+    FAnnouncer->Announce(QStringLiteral("Picture copied."));
 }
 
 // A save that takes longer than the progress delay (a huge window) shows a busy progress dialog
 // with Cancel, as "Add Random" does; Cancel, or closing the window, leaves no file and the old one
-// as it was. As there, the dialog is not modal and the column is disabled while it shows, and the
-// application's guard refuses any other command.
+// as it was.
 void TForm1::SavePictureClick()
 {
     // Taken first, so that an area without size is reported before the user picks a name.
@@ -531,26 +656,13 @@ void TForm1::SavePictureClick()
     const QString FileName = FFileNameQuery();
     if (FileName.isEmpty())
         return;
-    QElapsedTimer Clock;
-    Clock.start();
-    // Declared before the dialog, so that the controls come back once it has gone.
-    std::optional<TDisabledScope> Disabled;
-    std::unique_ptr<QProgressDialog> Progress;
-    SavePicture(Image, FileName, [&] {
-        if (!Progress && std::chrono::milliseconds(Clock.elapsed()) >= FProgressDelay) {
-            Progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("Saving the picture…"), QStringLiteral("Cancel"), 0, 0, this);
-            Progress->setWindowTitle(Application().Title());
-            Progress->setMinimumDuration(0);
-            Disabled.emplace(*FUi->Panel1);
-            Progress->show();
-        }
-        if (!Progress)
-            return true;
-        QCoreApplication::processEvents();
-        // A closed window ends the save as Cancel does: the user is leaving.
-        return !Progress->wasCanceled() && isVisible();
-    });
+    TProgress Progress(
+        *this, *FAnnouncer, *FUi->Panel1, QStringLiteral("Saving the picture…"), 0, FProgressDelay);
+    // A closed window ends the save as Cancel does: the user is leaving.
+    if (!SavePicture(Image, FileName, [&] { return Progress.Continue(0, true) && isVisible(); }))
+        return;
+    KeepPictureFolder(FileName);
+    FAnnouncer->Announce(QStringLiteral("Saved %1.").arg(QFileInfo(FileName).fileName()));
 }
 
 // The angle swept over the range the user chose, the rest as the area shows it: each frame is
@@ -569,34 +681,14 @@ void TForm1::SaveAnimationClick()
     const std::optional<TAnimationRequest> Request = FAnimationQuery(View.Angle);
     if (!Request)
         return;
-    QElapsedTimer Clock;
-    Clock.start();
-    QElapsedTimer Shown;
-    // Declared before the dialog, so that the controls come back once it has gone.
-    std::optional<TDisabledScope> Disabled;
-    std::unique_ptr<QProgressDialog> Progress;
-    SaveSweep(View, Request->Sweep, Request->FileName, [&](int ADone, int ACount) {
-        if (!Progress && std::chrono::milliseconds(Clock.elapsed()) >= FProgressDelay) {
-            Progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("Saving the animation…"), QStringLiteral("Cancel"), 0, ACount, this);
-            Progress->setWindowTitle(Application().Title());
-            Progress->setMinimumDuration(0);
-            Disabled.emplace(*FUi->Panel1);
-            Progress->show();
-            Shown.start();
-        }
-        if (!Progress)
-            return true;
-        // As "Add Random" does: a few times a second, for a screen reader's sake.
-        if (Percent(ADone, ACount) != Percent(Progress->value(), ACount)
-            && Shown.elapsed() >= ProgressInterval.count()) {
-            Progress->setValue(ADone);
-            Shown.start();
-        }
-        QCoreApplication::processEvents();
-        // A closed window ends the save as Cancel does: the user is leaving.
-        return !Progress->wasCanceled() && isVisible();
-    });
+    TProgress Progress(*this, *FAnnouncer, *FUi->Panel1, QStringLiteral("Saving the animation…"),
+        FrameCount(Request->Sweep), FProgressDelay);
+    // A closed window ends the save as Cancel does: the user is leaving.
+    if (!SaveSweep(View, Request->Sweep, Request->FileName,
+            [&](int ADone, int) { return Progress.Continue(ADone, true) && isVisible(); }))
+        return;
+    KeepPictureFolder(Request->FileName);
+    FAnnouncer->Announce(QStringLiteral("Saved %1.").arg(QFileInfo(Request->FileName).fileName()));
 }
 
 } // namespace quorlane

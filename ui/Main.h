@@ -12,8 +12,9 @@
 // The module-level state below is shared with the two visit actions, which take the point alone.
 //
 // For a screen reader, the result of a command is announced where the focus is (the new number
-// of points after "Add Random" and "Clear All", a read-out's value after its reset), and the
-// window's description names F10, the picture's key.
+// of points after "Add Random" and "Clear All", a read-out's value after its reset, "Picture
+// copied.", "Saved <name>."), and the window's description names F10, the picture's key, until
+// the user's first key.
 //
 // One command at a time: while a long "Add Random" shows its progress, the controls are disabled
 // and every other command is refused by the application's guard; the drawing is not asked to
@@ -147,7 +148,8 @@ private:
 
     void FormCreate();
     void AddButtonClick();
-    void AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight);
+    // Returns whether the set holds ATarget: false when Cancel or a close ended the add.
+    bool AddShowingProgress(std::int32_t ATarget, int AWidth, int AHeight);
     void ClearButtonClick();
     void TrackBarAngleChange();
     void TrackBarXChange();
@@ -163,8 +165,8 @@ private:
     void PaintBox1Paint();
     void PaintBox2Paint();
     void UpdateStatistics();
-    // Tells a screen reader the number of points, wherever the focus is.
-    void AnnouncePoints();
+    // Tells a screen reader the number of points after APrefix, wherever the focus is.
+    void AnnouncePoints(const QString& APrefix);
     // Asks the drawing area for its menu, as a key does.
     void RequestPictureMenu();
     void Panel2ContextPopup(const QPoint& APosition);
@@ -175,6 +177,7 @@ private:
     [[nodiscard]] QImage Picture();
 
     void showEvent(QShowEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
 
     std::unique_ptr<Ui::TForm1> FUi;
@@ -192,6 +195,8 @@ private:
     QAction* FPictureMenuWindowKey = nullptr;
     // The menu is being asked for by a key.
     bool FMenuByKey = false;
+    // The menu opened by a key waits for its activation to choose its first item.
+    bool FFirstItemPending = false;
     TFileNameQuery FFileNameQuery;
     TAnimationQuery FAnimationQuery;
 };

@@ -1,6 +1,10 @@
 #include "platform/qt/Accessibility.h"
 
+#include "platform/qt/Announcer.h"
+#include "platform/qt/Edit.h"
+
 #include <QAccessibleWidget>
+#include <QLineEdit>
 #include <QSlider>
 
 namespace quorlane {
@@ -42,13 +46,19 @@ private:
     [[nodiscard]] QSlider* Slider() const { return static_cast<QSlider*>(widget()); }
 };
 
-// Called for each class of the object, the most derived first, before Qt's own factory.
+// Called for each class of the object, the most derived first, before Qt's own factory; the
+// first interface given is the object's.
 QAccessibleInterface* MakeInterface(const QString& AClassName, QObject* AObject)
 {
+    if (!AObject->isWidgetType())
+        return nullptr;
+    if (AClassName == QLatin1StringView("quorlane::TAnnouncer"))
+        return new QAccessibleWidget(static_cast<TAnnouncer*>(AObject), QAccessible::Notification);
+    if (AClassName == QLatin1StringView("QLineEdit"))
+        return MakeEditAccessible(*static_cast<QLineEdit*>(AObject));
     if (AClassName == QLatin1StringView("QSlider"))
         return new TAccessibleSlider(static_cast<QSlider*>(AObject));
-    if (AClassName == QLatin1StringView("QWidget") && AObject->isWidgetType()
-        && static_cast<QWidget*>(AObject)->isWindow())
+    if (AClassName == QLatin1StringView("QWidget") && static_cast<QWidget*>(AObject)->isWindow())
         return new QAccessibleWidget(static_cast<QWidget*>(AObject), QAccessible::Window);
     return nullptr;
 }

@@ -1,32 +1,14 @@
 #include "platform/qt/Announcer.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 
 #include <utility>
 
 namespace quorlane {
 
-namespace {
-
-QAccessibleInterface* AnnouncerAccessible(const QString& AClassName, QObject* AObject)
-{
-    if (AClassName == QLatin1String("quorlane::TAnnouncer") && AObject->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(AObject), QAccessible::Notification);
-    return nullptr;
-}
-
-} // namespace
-
 TAnnouncer::TAnnouncer(QWidget* AParent)
     : QWidget(AParent)
 {
-    static const bool Installed = [] {
-        QAccessible::installFactory(AnnouncerAccessible);
-        return true;
-    }();
-    Q_UNUSED(Installed);
     setObjectName(QStringLiteral("Announcer"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -43,6 +25,11 @@ void TAnnouncer::Announce(const QString& AMessage)
     }
     FPending = AMessage;
     window()->installEventFilter(this);
+}
+
+void TAnnouncer::AnnounceNow(const QString& AMessage)
+{
+    Show(AMessage);
 }
 
 bool TAnnouncer::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -143,15 +143,30 @@ TApplication::TApplication(int& AArgc, char** AArgv)
     new TModalKeys(*this);
 }
 
+std::unique_ptr<QMessageBox> TApplication::MakeBox(
+    const QString& AText, QWidget* AParent, int AIcon, int AButtons) const
+{
+    auto Box = std::make_unique<QMessageBox>(static_cast<QMessageBox::Icon>(AIcon), FTitle,
+        QString(), static_cast<QMessageBox::StandardButtons>(AButtons), AParent);
+    // The user's own text may look like markup; it is shown as typed.
+    Box->setTextFormat(Qt::PlainText);
+    Box->setText(AText);
+    return Box;
+}
+
 std::unique_ptr<QMessageBox> TApplication::MakeMessageBox(
     const QString& ABoxText, QWidget* AParent) const
 {
-    auto Box = std::make_unique<QMessageBox>(
-        QMessageBox::Critical, FTitle, QString(), QMessageBox::Ok, AParent);
-    // The user's own text may look like markup; it is shown as typed.
-    Box->setTextFormat(Qt::PlainText);
-    Box->setText(ShownText(ABoxText));
-    return Box;
+    return MakeBox(ShownText(ABoxText), AParent, QMessageBox::Critical, QMessageBox::Ok);
+}
+
+bool TApplication::Ask(const QString& AQuestion, QWidget* AParent) const
+{
+    const std::unique_ptr<QMessageBox> Box
+        = MakeBox(AQuestion, AParent, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    Box->setDefaultButton(QMessageBox::No);
+    Box->setEscapeButton(QMessageBox::No);
+    return Box->exec() == QMessageBox::Yes;
 }
 
 void TApplication::HandleException(std::exception_ptr AError) noexcept

@@ -77,6 +77,11 @@ public:
     // The display the program uses: a modal message box, with its own event loop.
     void ShowMessageBox(const QString& AText) const;
 
+    // Asks AQuestion in a modal box of the same kind over AParent, with Yes and No (the default,
+    // which Escape gives too); returns whether the answer was Yes. The question is shown as plain
+    // text, as it is: a part that comes from the user goes through ShownText (ErrorText.h) first.
+    [[nodiscard]] bool Ask(const QString& AQuestion, QWidget* AParent) const;
+
     // Runs the message loop until the last window closes.
     int Run() { return exec(); }
 
@@ -89,6 +94,9 @@ private:
     // The error box for ABoxText, as the error display shows it, over AParent.
     [[nodiscard]] std::unique_ptr<QMessageBox> MakeMessageBox(
         const QString& ABoxText, QWidget* AParent) const;
+    // A box over AParent showing AText as plain text, of AIcon and with AButtons.
+    [[nodiscard]] std::unique_ptr<QMessageBox> MakeBox(
+        const QString& AText, QWidget* AParent, int AIcon, int AButtons) const;
 
     // Counts one level of a depth for as long as it lives.
     class TDepthScope {

@@ -15,7 +15,7 @@ class TEditAccessible final : public QAccessibleWidget,
                               public QAccessibleTextInterface,
                               public QAccessibleEditableTextInterface {
 public:
-    explicit TEditAccessible(TEdit* AEdit)
+    explicit TEditAccessible(QLineEdit* AEdit)
         : QAccessibleWidget(AEdit, QAccessible::EditableText)
     {
         addControllingSignal(QStringLiteral("textChanged(const QString&)"));
@@ -108,7 +108,7 @@ public:
     int characterCount() const override { return static_cast<int>(Edit()->text().size()); }
     QRect characterRect(int AOffset) const override
     {
-        const QRect Rect = Edit()->CharacterRect(AOffset);
+        const QRect Rect = CharacterRect(*Edit(), AOffset);
         if (Rect.isEmpty())
             return {};
         return { Edit()->mapToGlobal(Rect.topLeft()), Rect.size() };
@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    [[nodiscard]] TEdit* Edit() const { return static_cast<TEdit*>(widget()); }
+    [[nodiscard]] QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
     [[nodiscard]] bool Writable() const { return Edit()->isEnabled() && !Edit()->isReadOnly(); }
     // -2 asks for the caret.
     [[nodiscard]] int Offset(int AOffset) const
@@ -165,15 +165,11 @@ private:
     }
 };
 
-QAccessibleInterface* EditAccessible(const QString& AClassName, QObject* AObject)
-{
-    if (AClassName == QLatin1String("quorlane::TEdit") && AObject->isWidgetType())
-        return new TEditAccessible(static_cast<TEdit*>(AObject));
-    return nullptr;
-}
-
 // The object inside a line edit that holds its text and selection and reports their changes, to
-// the box and, through it, to assistive technology.
+// the box and, through it, to assistive technology. It is Qt's private QWidgetLineControl, which
+// no public call hands out, so it is found among the box's children by its class name. Where a
+// Qt has none of that name, this finds nothing: a signal blocker of nothing blocks nothing, and
+// the box tells its selection changes as any line edit does.
 QObject* LineControl(QLineEdit& AEdit)
 {
     for (QObject* Child : AEdit.children())
@@ -184,31 +180,41 @@ QObject* LineControl(QLineEdit& AEdit)
 
 } // namespace
 
-TEdit::TEdit(QWidget* AParent)
-    : QLineEdit(AParent)
+QAccessibleInterface* MakeEditAccessible(QLineEdit& AEdit)
 {
-    static const bool Installed = [] {
-        QAccessible::installFactory(EditAccessible);
-        return true;
-    }();
-    Q_UNUSED(Installed);
+    return new TEditAccessible(&AEdit);
 }
 
-QRect TEdit::CharacterRect(int AOffset) const
+TEdit::TEdit(QWidget* AParent)
+    : QLineEdit(AParent)
+{ }
+
+QRect CharacterRect(const QLineEdit& AEdit, int AOffset)
 {
-    const QString Text = text();
+    const QString Text = AEdit.text();
     if (AOffset < 0 || AOffset >= Text.size())
         return {};
+    // What the line edit's own style option holds (initStyleOption is not public).
     QStyleOptionFrame Option;
-    initStyleOption(&Option);
+    Option.initFrom(&AEdit);
+    Option.rect = AEdit.contentsRect();
+    Option.lineWidth = AEdit.hasFrame()
+        ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &Option, &AEdit)
+        : 0;
+    Option.midLineWidth = 0;
+    Option.state |= QStyle::State_Sunken;
+    if (AEdit.isReadOnly())
+        Option.state |= QStyle::State_ReadOnly;
+    Option.features = QStyleOptionFrame::None;
     const QRect Contents
-        = style()->subElementRect(QStyle::SE_LineEditContents, &Option, this) - textMargins();
-    const QFontMetrics Metrics(font());
+        = AEdit.style()->subElementRect(QStyle::SE_LineEditContents, &Option, &AEdit)
+        - AEdit.textMargins();
+    const QFontMetrics Metrics(AEdit.font());
     const int Width = Metrics.horizontalAdvance(Text);
     int Left = Contents.left();
-    if (alignment() & Qt::AlignRight)
+    if (AEdit.alignment() & Qt::AlignRight)
         Left = Contents.right() + 1 - Width;
-    else if (alignment() & Qt::AlignHCenter)
+    else if (AEdit.alignment() & Qt::AlignHCenter)
         Left = Contents.left() + (Contents.width() - Width) / 2;
     const int X = Left + Metrics.horizontalAdvance(Text.left(AOffset));
     const int Y = Contents.top() + (Contents.height() - Metrics.height()) / 2;

@@ -1,7 +1,9 @@
 #include "platform/qt/Picture.h"
 
 #include "platform/Errors.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/EndSignals.h"
+#include "platform/qt/ErrorText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -516,6 +518,42 @@ bool SavePicture(const QImage& AImage, const QString& AFileName, const TSaveProg
         AProgress, ABeforeCommit);
 }
 
+namespace {
+
+// What a screen reader tells of the dialog as it opens and as the folder changes: the folder the
+// name is saved in, which the dialog itself shows only as one of many controls.
+void DescribeFolder(QFileDialog& ADialog, const QString& AFolder)
+{
+    ADialog.setAccessibleDescription(
+        QStringLiteral("Folder %1").arg(QDir::toNativeSeparators(AFolder)));
+}
+
+// The file dialog that asks before a file of the chosen name is replaced, in the program's own
+// question box (Qt's box for it puts the question on a second line, which Orca does not read). The
+// dialog stays open under the box, so that No leaves the user in it, at the same name.
+class TSaveFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList Files = selectedFiles();
+        if (Files.size() == 1) {
+            const QFileInfo Chosen(Files.constFirst());
+            // A folder's name opens the folder, as ever.
+            if (Chosen.exists() && !Chosen.isDir()
+                && !Application().Ask(
+                    QStringLiteral("'%1' already exists. Do you want to replace it?")
+                        .arg(ShownText(Chosen.fileName())),
+                    this))
+                return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
 QString AskSaveFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName,
     const QList<TFileKind>& AKinds)
 {
@@ -525,12 +563,14 @@ QString AskSaveFileName(QWidget* AParent, const QString& ATitle, const QString& 
         Folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (Folder.isEmpty() || !QDir(Folder).exists())
         Folder = QDir::homePath();
-    QFileDialog Dialog(AParent, ATitle, Folder);
+    TSaveFileDialog Dialog(AParent, ATitle, Folder);
     QStringList Filters;
     for (const TFileKind& Kind : AKinds)
         Filters << Kind.Filter;
     Dialog.setNameFilters(Filters);
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The question is the program's own (TSaveFileDialog).
+    Dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!AKinds.isEmpty())
         Dialog.setDefaultSuffix(AKinds.front().Suffix);
     // The suffix a name without one gets follows the chosen format.
@@ -540,12 +580,18 @@ QString AskSaveFileName(QWidget* AParent, const QString& ATitle, const QString& 
                 if (AFilter == Kind.Filter)
                     Dialog.setDefaultSuffix(Kind.Suffix);
         });
+    DescribeFolder(Dialog, Folder);
+    QObject::connect(&Dialog, &QFileDialog::directoryEntered, &Dialog,
+        [&Dialog](const QString& AFolder) { DescribeFolder(Dialog, AFolder); });
     Dialog.selectFile(QDir(Folder).filePath(AProposedName));
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
         return {};
-    const QString Chosen = Dialog.selectedFiles().constFirst();
-    LastFolder() = QFileInfo(Chosen).absolutePath();
-    return Chosen;
+    return Dialog.selectedFiles().constFirst();
+}
+
+void KeepPictureFolder(const QString& AFileName)
+{
+    LastFolder() = QFileInfo(AFileName).absolutePath();
 }
 
 QString AskPictureFileName(QWidget* AParent, const QString& ATitle, const QString& AProposedName)

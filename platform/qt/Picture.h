@@ -49,11 +49,16 @@
 //
 // AskPictureFileName asks for the name of a picture file in the standard file dialog, offering the
 // formats above (PNG first, the one chosen unless the user picks another) and proposing a name in
-// the folder last chosen in this run, or at first in the user's pictures folder (the home
-// folder when there is none); a name typed without a suffix gets the chosen format's. It returns
-// the chosen name, or an empty text when the user cancels. Nothing of the dialog is kept between
-// runs: Qt's file dialog would keep its history and view in a settings file, and the program keeps
-// no settings, so settings of the user's scope are not stored while the program runs.
+// the folder of the last picture saved in this run (KeepPictureFolder), or at first in the user's
+// pictures folder (the home folder when there is none); a name typed without a suffix gets the
+// chosen format's. The dialog's accessible description names its folder, which a screen reader
+// tells as it opens. A file of the chosen name that exists is replaced only when the user answers
+// Yes to the program's own question box, asked over the dialog; No leaves the user in it. It
+// returns the chosen name, or an empty text when the user cancels. KeepPictureFolder notes the
+// folder of a picture saved, so that a save that failed does not move the next dialog to where it
+// failed. Nothing of the dialog is kept between runs: Qt's file dialog would keep its history and
+// view in a settings file, and the program keeps no settings, so settings of the user's scope are
+// not stored while the program runs.
 
 #include <QImage>
 #include <QList>
@@ -94,5 +99,6 @@ struct TFileKind {
 
 [[nodiscard]] QString AskPictureFileName(
     QWidget* AParent, const QString& ATitle, const QString& AProposedName);
+void KeepPictureFolder(const QString& AFileName);
 
 } // namespace quorlane

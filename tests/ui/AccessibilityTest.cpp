@@ -11,9 +11,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -108,11 +113,15 @@ private slots:
     void readOnlyBoxesRefuseAScreenReadersText_data();
     void readOnlyBoxesRefuseAScreenReadersText();
     void theWindowHasTheWindowRoleAndItsDesktopEntry();
+    void theWindowTellsItsKeyUntilTheFirstKey_data();
+    void theWindowTellsItsKeyUntilTheFirstKey();
     void boxesReportTheirTextAsOneRun();
     void tabbingThroughABoxTellsNoSelectionChange();
     void commandsAnnounceTheirResult_data();
     void commandsAnnounceTheirResult();
     void aLongAddReportsItsProgressAFewTimesASecondAndItsEnd();
+    void aLongAddsDialogCancelsByItsKeysOnly_data();
+    void aLongAddsDialogCancelsByItsKeysOnly();
 
 private:
     static QString Read(QWidget* AWidget, QAccessible::Text AText)
@@ -149,6 +158,7 @@ void TAccessibilityTest::controlsHaveTheirNamesAndDescriptions_data()
     QTest::addColumn<QString>("Name");
     QTest::addColumn<QString>("Description");
     QTest::addColumn<QString>("Label"); // the label beside an edit box
+    QTest::addColumn<QString>("ToolTip");
 
     struct TRow {
         const char* Control;
@@ -156,7 +166,8 @@ void TAccessibilityTest::controlsHaveTheirNamesAndDescriptions_data()
         const char* Description;
         const char* Label;
     };
-    const char* const Reset = "Double Click to Reset";
+    // A read-out's hint names the mouse's way to reset it; a screen reader hears the keys too.
+    const char* const Reset = "Double Click, Delete or Escape to Reset";
     for (const TRow& Row : {
              TRow { "ClearButton", "Clear All", "", "" },
              TRow { "AddButton", "Add Random", "", "" },
@@ -184,7 +195,9 @@ void TAccessibilityTest::controlsHaveTheirNamesAndDescriptions_data()
          })
         QTest::newRow(Row.Control)
             << QString::fromLatin1(Row.Name) << QString::fromLatin1(Row.Description)
-            << QString::fromLatin1(Row.Label);
+            << QString::fromLatin1(Row.Label)
+            << (Row.Description == Reset ? QStringLiteral("Double Click to Reset")
+                                         : QString::fromLatin1(Row.Description));
 }
 
 void TAccessibilityTest::controlsHaveTheirNamesAndDescriptions()
@@ -192,11 +205,12 @@ void TAccessibilityTest::controlsHaveTheirNamesAndDescriptions()
     QFETCH(QString, Name);
     QFETCH(QString, Description);
     QFETCH(QString, Label);
+    QFETCH(QString, ToolTip);
     QWidget* Widget = Control(QString::fromLatin1(QTest::currentDataTag()));
     QCOMPARE(Read(Widget, QAccessible::Name), Name);
     QCOMPARE(Read(Widget, QAccessible::Description), Description);
     // The hint a mouse user reads is the description a screen reader user hears.
-    QCOMPARE(Widget->toolTip(), Description);
+    QCOMPARE(Widget->toolTip(), ToolTip);
     if (!Description.isEmpty())
         QCOMPARE(Widget->toolTipDuration(), 2500);
     if (Label.isEmpty())
@@ -387,6 +401,26 @@ void TAccessibilityTest::theWindowHasTheWindowRoleAndItsDesktopEntry()
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.quorlane.Quorlane"));
 }
 
+// The window tells of F10 as it first shows; after the first key (a shortcut too) it is told by
+// its name alone, as it comes back from every dialog.
+void TAccessibilityTest::theWindowTellsItsKeyUntilTheFirstKey_data()
+{
+    QTest::addColumn<int>("Key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("F10, a shortcut") << int(Qt::Key_F10);
+}
+
+void TAccessibilityTest::theWindowTellsItsKeyUntilTheFirstKey()
+{
+    QFETCH(int, Key);
+    QCOMPARE(
+        Read(FForm.get(), QAccessible::Description), QStringLiteral("F10 opens the picture menu."));
+    Press(Key);
+    QCOMPARE(Read(FForm.get(), QAccessible::Description), QString());
+    if (QWidget* Popup = QApplication::activePopupWidget())
+        Popup->close();
+}
+
 void TAccessibilityTest::boxesReportTheirTextAsOneRun()
 {
     // A screen reader joins the runs of text attributes into the line it speaks.
@@ -450,6 +484,11 @@ void TAccessibilityTest::commandsAnnounceTheirResult_data()
         << "EditX" << int(Qt::Key_Delete) << "X Shift in pixels 0";
     QTest::newRow("Escape in the angle read-out")
         << "EditAngle" << int(Qt::Key_Escape) << "Angle in degrees 0";
+    QTest::newRow("Ctrl+Shift+C") << "EditAddPoints"
+                                  << QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_C).toCombined()
+                                  << "Picture copied.";
+    QTest::newRow("Ctrl+S") << "EditAddPoints" << QKeyCombination(Qt::CTRL, Qt::Key_S).toCombined()
+                            << "Saved picture\u202e.png.";
 }
 
 void TAccessibilityTest::commandsAnnounceTheirResult()
@@ -462,14 +501,23 @@ void TAccessibilityTest::commandsAnnounceTheirResult()
     QVERIFY(TabTo(QStringLiteral("TrackBarAngle")));
     Press(Qt::Key_Home);
     QVERIFY(TabTo(Control));
+    QTemporaryDir Folder;
+    QVERIFY(Folder.isValid());
+    // The name as the user chose it, a bidi control too: the announcement is no box.
+    FForm->SetFileNameQuery(
+        [&Folder] { return Folder.filePath(QStringLiteral("picture\u202e.png")); });
     TEventLog Log;
-    Press(Key);
+    const auto PressKey = [Key] {
+        Press(
+            Key & ~Qt::KeyboardModifierMask, Qt::KeyboardModifiers(Key & Qt::KeyboardModifierMask));
+    };
+    PressKey();
     // Heard where the focus is: the focus stays.
     QTRY_COMPARE(Log.Announced(), QStringList { Announced });
     QCOMPARE(Focused(), Control);
     // Again, the same message is a new announcement.
-    if (Key == Qt::Key_Space) {
-        Press(Key);
+    if (Key == Qt::Key_Space || (Key & Qt::KeyboardModifierMask) != 0) {
+        PressKey();
         QTRY_COMPARE(Log.Announced().size(), 2);
     }
 }
@@ -496,13 +544,80 @@ void TAccessibilityTest::aLongAddReportsItsProgressAFewTimesASecondAndItsEnd()
     for (qsizetype I = 1; I < Updates.size(); ++I)
         QVERIFY2(Updates[I] - Updates[I - 1] >= 250,
             qPrintable(QStringLiteral("%1 ms apart").arg(Updates[I] - Updates[I - 1])));
+    // The quarters reached while the dialog showed are told as they come, once each, in order.
+    QStringList Quarters = Log.Announced();
+    QVERIFY(!Quarters.isEmpty());
+    QVERIFY2(QStringList({ QStringLiteral("25 percent"), QStringLiteral("50 percent"),
+                             QStringLiteral("75 percent") })
+                 .join(QLatin1Char('|'))
+                 .endsWith(Quarters.join(QLatin1Char('|'))),
+        qPrintable(Quarters.join(QLatin1Char('|'))));
     // The count is told once the window is active again, after it has told of its focus; the
     // offscreen platform leaves the closed dialog active, where a window manager activates the
     // window.
-    QVERIFY(Log.Announced().isEmpty() || FForm->isActiveWindow());
+    QVERIFY(Log.Announced() == Quarters || FForm->isActiveWindow());
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
-    QTRY_COMPARE(Log.Announced(), QStringList { QStringLiteral("1500003 points") });
+    const QStringList All = Quarters << QStringLiteral("1500003 points");
+    QTRY_COMPARE(Log.Announced(), All);
+}
+
+void TAccessibilityTest::aLongAddsDialogCancelsByItsKeysOnly_data()
+{
+    QTest::addColumn<QString>("Way");
+    QTest::addColumn<bool>("Cancels");
+    // Return and Enter (a screen reader's Where Am I on the keypad) go to the focused Cancel.
+    QTest::newRow("Return") << "Return" << false;
+    QTest::newRow("Enter") << "Enter" << false;
+    QTest::newRow("Space") << "Space" << true;
+    QTest::newRow("Escape") << "Escape" << true;
+    QTest::newRow("closing the dialog") << "close" << true;
+}
+
+void TAccessibilityTest::aLongAddsDialogCancelsByItsKeysOnly()
+{
+    QFETCH(QString, Way);
+    QFETCH(bool, Cancels);
+    FForm->SetProgressDelay(std::chrono::milliseconds(0));
+    TEventLog Log;
+    // While the add runs, its dialog is worked from a timer, once it has shown with its Cancel
+    // focused and a percentage told to Where Am I.
+    QString Described;
+    bool Pressed = false;
+    QTimer Worker;
+    connect(&Worker, &QTimer::timeout, this, [&] {
+        auto* Cancel = QApplication::focusWidget();
+        if (Pressed || Cancel == nullptr
+            || qobject_cast<QProgressDialog*>(Cancel->window()) == nullptr)
+            return;
+        auto* Button = qobject_cast<QPushButton*>(Cancel);
+        QVERIFY(Button != nullptr && !Button->isDefault() && !Button->autoDefault());
+        Described = Read(Button, QAccessible::Description);
+        Pressed = true;
+        if (Way == QStringLiteral("close"))
+            Button->window()->close();
+        else
+            QTest::keyClick(Button,
+                Way == QStringLiteral("Return")      ? Qt::Key_Return
+                    : Way == QStringLiteral("Enter") ? Qt::Key_Enter
+                    : Way == QStringLiteral("Space") ? Qt::Key_Space
+                                                     : Qt::Key_Escape,
+                Way == QStringLiteral("Enter") ? Qt::KeypadModifier : Qt::NoModifier);
+    });
+    Worker.start(20);
+    AddRandom(QStringLiteral("1000000"));
+    Worker.stop();
+    QVERIFY(Pressed);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d+ percent done\\.$")).match(Described).hasMatch(),
+        qPrintable(Described));
+    const qint64 Points = Text(QStringLiteral("EditPoints")).toLongLong();
+    QCOMPARE(Points < 1'000'003, Cancels);
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    const QString Count = QString::number(Points) + QStringLiteral(" points");
+    QTRY_COMPARE(Log.Announced().value(Log.Announced().size() - 1),
+        Cancels ? QStringLiteral("Cancelled: ") + Count : Count);
 }
 
 } // namespace quorlane

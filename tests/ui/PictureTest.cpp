@@ -20,6 +20,8 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -172,6 +174,78 @@ private:
     std::optional<TProposal> FSeen;
 };
 
+// Answers the dialogs of a save in turn as they show, one answer each: for a file dialog the name
+// to paste and accept (empty: Cancel), for a question "Yes" or "No". Notes what each showed: a
+// file dialog as "dialog: <its accessible description>", a question as "box: <text>" and its
+// default button.
+class TSaveAnswers final : public QObject {
+public:
+    explicit TSaveAnswers(QStringList AAnswers)
+        : FAnswers(std::move(AAnswers))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TSaveAnswers() override { qApp->removeEventFilter(this); }
+
+    [[nodiscard]] const QStringList& Seen() const noexcept { return FSeen; }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() != QEvent::Show || !AWatched->isWidgetType()
+            || !static_cast<QWidget*>(AWatched)->isWindow())
+            return false;
+        if (auto* Dialog = qobject_cast<QFileDialog*>(AWatched)) {
+            Answer(Dialog);
+        } else if (auto* Question = qobject_cast<QMessageBox*>(AWatched)) {
+            const QString Reply = Next();
+            FSeen << QStringLiteral("box: ") + Question->text() + QStringLiteral(" [")
+                    + (Question->defaultButton() != nullptr ? Question->defaultButton()->text()
+                                                            : QString())
+                          .remove(QLatin1Char('&'))
+                    + QLatin1Char(']');
+            QMetaObject::invokeMethod(
+                Question,
+                [this, Question, Reply] {
+                    auto* From = qobject_cast<QFileDialog*>(Question->parentWidget());
+                    Question
+                        ->button(Reply == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No)
+                        ->click();
+                    // No leaves the dialog the question came from: it is answered next.
+                    if (Reply != QLatin1String("Yes") && From != nullptr)
+                        Answer(From);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QString Next() { return FAnswers.isEmpty() ? QString() : FAnswers.takeFirst(); }
+
+    void Answer(QFileDialog* ADialog)
+    {
+        const QString Name = Next();
+        FSeen << QStringLiteral("dialog: ") + ADialog->accessibleDescription();
+        QMetaObject::invokeMethod(
+            ADialog,
+            [ADialog, Name] {
+                auto* Box = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (Name.isEmpty() || Box == nullptr) {
+                    ADialog->reject();
+                    return;
+                }
+                Box->clear();
+                Box->insert(Name);
+                QTest::keyClick(Box, Qt::Key_Return);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QStringList FAnswers;
+    QStringList FSeen;
+};
+
 // The files and folders under AFolder, hidden ones too, each with its size.
 QStringList Contents(const QString& AFolder)
 {
@@ -225,6 +299,7 @@ private slots:
     void theWindowsKeysReachThePictureWithoutTheArea();
     void theFileDialogProposesAPngInThePicturesFolder_data();
     void theFileDialogProposesAPngInThePicturesFolder();
+    void theDialogAsksBeforeReplacingAndKeepsTheLastGoodFolder();
     void theSuffixChoosesTheFormat_data();
     void theSuffixChoosesTheFormat();
     void aTargetThatCannotBeWrittenIsReportedAndLeavesNothing_data();
@@ -539,7 +614,8 @@ void TPictureTest::theWindowsKeysReachThePictureWithoutTheArea()
     QTest::keyClick(Button, Qt::Key_F10);
     QMenu* Menu = OpenMenu();
     QVERIFY(Menu != nullptr);
-    QCOMPARE(Menu->activeAction(), FForm->findChild<QAction*>(QStringLiteral("CopyPicture")));
+    // Chosen once the window system has activated the menu.
+    QTRY_COMPARE(Menu->activeAction(), FForm->findChild<QAction*>(QStringLiteral("CopyPicture")));
     Clipboard->clear();
     QTest::keyClick(Menu, Qt::Key_Return);
     QVERIFY(SamePixels(Clipboard->image(), Shown()));
@@ -636,6 +712,71 @@ void TPictureTest::theFileDialogProposesAPngInThePicturesFolder()
     Expected.sort();
     // Nothing else: no settings file of the dialog's history and view.
     QCOMPARE(Contents(Home.path()), Expected);
+}
+
+// The question is the program's own box, read in full by a screen reader; the dialog names its
+// folder, and a failed save leaves the next dialog where the last good one saved.
+void TPictureTest::theDialogAsksBeforeReplacingAndKeepsTheLastGoodFolder()
+{
+    MakeAPattern();
+    const QDir Home(FFolder->path());
+    const TEnvironmentVariable HomeVariable("HOME", Home.path().toLocal8Bit());
+    const TEnvironmentVariable Config("XDG_CONFIG_HOME", Home.filePath(".config").toLocal8Bit());
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    const auto Native
+        = qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); });
+    QVERIFY(Home.mkdir(QStringLiteral("Pictures")));
+    QVERIFY(Home.mkdir(QStringLiteral("Elsewhere")));
+    const QString Pictures = Home.filePath(QStringLiteral("Pictures"));
+    const QString Old = QDir(Pictures).filePath(QStringLiteral("old\u202e.png"));
+    {
+        QFile File(Old);
+        QVERIFY(File.open(QIODevice::WriteOnly));
+        QVERIFY(File.write("old") == 3);
+    }
+    const QString Folder = QStringLiteral("dialog: Folder ") + QDir::toNativeSeparators(Pictures);
+    // The bidi override in the name is shown as U+FFFD, as in every box of the program.
+    const QString Question
+        = QStringLiteral("box: 'old\ufffd.png' already exists. Do you want to replace it? [No]");
+    const auto Activate = [this] {
+        // The offscreen platform leaves a closed dialog the active window.
+        FForm->activateWindow();
+        return QTest::qWaitForWindowActive(FForm.get());
+    };
+
+    {
+        // No leaves the dialog open, at the same name; then Cancel.
+        const TSaveAnswers Answers({ Old, QStringLiteral("No"), QString() });
+        SaveWithCtrlS();
+        QCOMPARE(Answers.Seen(), QStringList({ Folder, Question, Folder }));
+        QFile File(Old);
+        QVERIFY(File.open(QIODevice::ReadOnly));
+        QCOMPARE(File.readAll(), QByteArray("old"));
+    }
+    QVERIFY(Activate());
+    {
+        const TSaveAnswers Answers({ Old, QStringLiteral("Yes") });
+        SaveWithCtrlS();
+        QCOMPARE(Answers.Seen(), QStringList({ Folder, Question }));
+        QVERIFY(SavedAsShown(Old));
+    }
+    QVERIFY(Activate());
+    {
+        // A save that fails, in another folder.
+        const TSaveAnswers Answers({ Home.filePath(QStringLiteral("Elsewhere/slide.gif")) });
+        SaveWithCtrlS();
+        QCOMPARE(FMessages.size(), 1);
+        QVERIFY2(FMessages.front().startsWith(QStringLiteral("Cannot save the picture")),
+            qPrintable(FMessages.front()));
+        FMessages.clear();
+    }
+    QVERIFY(Activate());
+    {
+        const TSaveAnswers Answers({ QString() });
+        SaveWithCtrlS();
+        QCOMPARE(Answers.Seen(), QStringList { Folder });
+    }
+    QVERIFY(FMessages.isEmpty());
 }
 
 void TPictureTest::theSuffixChoosesTheFormat_data()
