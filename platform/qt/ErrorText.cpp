@@ -80,8 +80,10 @@ QString ShownText(const QString& ABoxText)
     qsizetype Run = 0; // characters since the last place where a line may break
     for (const QChar Typed : Text) {
         // A run without a space cannot be wrapped, and would make the box wider than the screen.
+        // A zero-width space lets the label wrap there; a line break would make the text two
+        // lines, and Orca reads no more of a message box than a text of one line.
         if (Run >= MaxShownLine && !Typed.isLowSurrogate()) {
-            Shown += QLatin1Char('\n');
+            Shown += QChar(0x200B);
             Run = 0;
         }
         const qsizetype Before = Shown.size();

@@ -24,7 +24,8 @@ namespace quorlane {
 //   letters of right-to-left scripts stay as they are;
 // - beyond MaxShownLength characters only the first and last MaxShownLength / 2, an ellipsis
 //   between, never cutting a character outside the basic plane in two;
-// - a line break after every MaxShownLine characters without a space.
+// - a place where the line may break (a zero-width space, U+200B) after every MaxShownLine
+//   characters without a space.
 inline constexpr qsizetype MaxShownLength = 200;
 inline constexpr qsizetype MaxShownLine = 60;
 [[nodiscard]] QString ShownText(const QString& ABoxText);

@@ -198,8 +198,10 @@ void TMessageBoxTest::aHugePasteGivesABoxThatFitsTheScreen()
     QVERIFY2(Box.Frame.width() <= Box.Screen.width() && Box.Frame.height() <= Box.Screen.height(),
         qPrintable(QStringLiteral("box %1 x %2").arg(Box.Frame.width()).arg(Box.Frame.height())));
     QVERIFY(Box.Screen.contains(Box.Button));
-    // Its start and end, an ellipsis between; the line breaks are the box's own.
-    const QString Shown = QString(Box.Text).remove(QLatin1Char('\n'));
+    // Its start and end, an ellipsis between; the places to break a line are the box's own, and
+    // none of them is a line break of the text, which a screen reader would not read past.
+    QVERIFY(!Box.Text.contains(QLatin1Char('\n')));
+    const QString Shown = QString(Box.Text).remove(QChar(0x200B));
     QVERIFY(Shown.size() <= MaxShownLength + 1);
     QVERIFY(Shown.startsWith(
         QLatin1Char('\'') + Kept.first(40).replace(QLatin1Char('\n'), QChar(0x240A))));
