@@ -186,63 +186,6 @@ protected:
     QImage FImage;
 };
 
-// Today's flat loop, the baseline of the last release: the same points with the general
-// transformation (the angle's sine and cosine looked up per dot) for both layers, and a bounds
-// test per dot.
-class TTodaysFlatLoop final : public TFlatPaint {
-public:
-    using TFlatPaint::TFlatPaint;
-
-    void Paint()
-    {
-        FImage.fill(Qt::white);
-        std::uint32_t* const Pixels = Bits();
-        const std::ptrdiff_t Pitch = Stride();
-        const auto Plot = [this, Pixels, Pitch](TPoint P) {
-            const std::int64_t X = static_cast<std::int64_t>(P.X) - 1;
-            const std::int64_t Y = static_cast<std::int64_t>(P.Y) - 1;
-            if (X >= 0 && X + 2 <= Side && Y >= 0 && Y + 2 <= Side) [[likely]] {
-                std::uint32_t* Row = Pixels + Y * Pitch + X;
-                Row[0] = Row[1] = Row[Pitch] = Row[Pitch + 1] = 0xFF000000u;
-                return;
-            }
-            PlotClipped(P);
-        };
-        for (const TVector& P : FPoints)
-            Plot(Position(P.X(), P.Y(), 0, 0, 0, 0, 0));
-        for (const TVector& P : FPoints)
-            Plot(Position(P.X(), P.Y(), BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle));
-        benchmark::DoNotOptimize(Pixels);
-    }
-
-private:
-    // TransformedPosition as it was: the last angle's sine and cosine kept per thread.
-    static TPoint Position(double AX, double AY, std::int32_t ADX, std::int32_t ADY,
-        std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle)
-    {
-        [[gnu::tls_model("initial-exec")]] thread_local std::int32_t LastAngle = 0;
-        [[gnu::tls_model("initial-exec")]] thread_local TSinCos Last { 0.0, 1.0 };
-        if (AAngle != LastAngle) [[unlikely]] {
-            Last = ComputeSinCosOfDegrees(AAngle);
-            LastAngle = AAngle;
-        }
-        const auto [S, C] = Last;
-        const double DX = AX - ACX;
-        const double DY = AY - ACY;
-        const double PX = (DX * C - DY * S) + ACX + ADX;
-        const double PY = (DX * S + DY * C) + ACY + ADY;
-        const double Magnitude = std::fabs(DX) + std::fabs(DY) + std::fabs(static_cast<double>(ACX))
-            + std::fabs(static_cast<double>(ACY)) + std::fabs(static_cast<double>(ADX))
-            + std::fabs(static_cast<double>(ADY));
-        const double Error = Magnitude * 0x1p-50;
-        TPoint Result;
-        if (detail::TryRoundClear(PX, Error, Result.X)
-            && detail::TryRoundClear(PY, Error, Result.Y)) [[likely]]
-            return Result;
-        return ExactTransformedPosition(AX, AY, ADX, ADY, ACX, ACY, AAngle);
-    }
-};
-
 // The floor: the same points in order in a flat array, both layers with the arithmetic prepared
 // once per layer and one branch per dot (rounding clear of a half and the four pixels inside);
 // every other dot at its exact position, clipped pixel by pixel.
@@ -303,17 +246,13 @@ void BM_Repaint(benchmark::State& AState)
     }
     const std::vector<TVector> Points = testing::VisitedPoints(*PointSet);
     TFloor Floor(Points);
-    TTodaysFlatLoop Today(Points);
     Floor.Paint();
-    Today.Paint();
-    const QImage Shown = WindowPixels();
-    if (Shown != Floor.Image() || Shown != Today.Image()) {
-        AState.SkipWithError("the floor's or the flat loop's pixels differ from the window's");
+    if (WindowPixels() != Floor.Image()) {
+        AState.SkipWithError("the floor's pixels differ from the window's");
         return;
     }
     Interleave(
-        AState, "window", [Area] { Area->repaint(); }, "floor", [&Floor] { Floor.Paint(); },
-        "flat_loop", [&Today] { Today.Paint(); });
+        AState, "window", [Area] { Area->repaint(); }, "floor", [&Floor] { Floor.Paint(); });
     AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
 

@@ -6,7 +6,7 @@
 #include "platform/qt/Picture.h"
 #include "platform/qt/QtCanvas.h"
 #include "ui/CommandLine.h"
-#include "ui/Main.h"
+#include "ui/LayerPaint.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
