@@ -27,13 +27,16 @@ public:
             std::uint32_t* At
                 = Words + (AY - FirstY) * Stride + static_cast<std::ptrdiff_t>(Left / 32);
             const auto Bit = static_cast<std::uint32_t>(Left % 32);
-            // The second column is bit 0 of the next word when the first is bit 31.
-            const std::uint32_t Here = 3u << Bit;
-            const std::uint32_t Next = 1u >> (31 - Bit);
-            At[0] |= Here;
-            At[1] |= Next;
-            At[Stride] |= Here;
-            At[Stride + 1] |= Next;
+            if (Bit != 31) [[likely]] {
+                At[0] |= 3u << Bit;
+                At[Stride] |= 3u << Bit;
+                return;
+            }
+            // The second column is bit 0 of the next word.
+            At[0] |= 1u << 31;
+            At[1] |= 1u;
+            At[Stride] |= 1u << 31;
+            At[Stride + 1] |= 1u;
         }
     };
 
