@@ -51,9 +51,10 @@ struct TSinCos {
 // (ComputeSinCosOfDegrees; {0, 1} for 0), for a loop that draws many points with one angle: moves
 // the pen to the transformed position and draws the dot there, raising what Draw raises. A dot
 // that lies wholly outside AWidth x AHeight, where the canvas would clip all of it, only moves the
-// pen. Out of line and cold, for the few points a loop cannot draw itself; and a leaf: it calls
-// nothing of its caller's source, ACanvas's Ellipse included, so that the values such a loop has
-// prepared stay in registers around the call.
+// pen. Out of line and cold, for the few points a loop cannot draw itself; and a leaf: nothing it
+// calls (ACanvas's Ellipse included) calls back into its caller's source or touches what that
+// source keeps to itself, so that the values such a loop has prepared stay in registers around
+// the call. A canvas whose Ellipse did would break that promise.
 [[gnu::cold, gnu::leaf]] void DrawTransformedPoint(TCanvas& ACanvas, double AX, double AY,
     std::int32_t ADX, std::int32_t ADY, std::int32_t ACX, std::int32_t ACY, TSinCos ASinCos,
     std::int32_t AWidth, std::int32_t AHeight);
