@@ -11,6 +11,8 @@
 
 namespace quorlane {
 
+// The module-level variables of Main.h, defined where the layers' paint reads them, so that this
+// source needs nothing of the window's.
 std::unique_ptr<TPointSet> PointSet = std::make_unique<TPointSet>();
 std::int32_t CenterX = 0;
 std::int32_t CenterY = 0;
