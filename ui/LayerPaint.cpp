@@ -40,7 +40,8 @@ void SetDrawingDefaults(TCanvas& ACanvas)
 //
 // Internal to this source and never given away by address, and the slow path a leaf
 // (DrawTransformedPoint): the compiler then knows that neither the slow path nor the stores of
-// the walk change them, and need not load them again for every dot.
+// the walk change them, and hoists them out of the walk's loop instead of loading them again after
+// every dot.
 TCanvas* OriginalCanvas = nullptr;
 int OriginalWidth = 0;
 int OriginalHeight = 0;
