@@ -14,6 +14,7 @@
 #include "platform/qt/Picture.h"
 #include "platform/qt/QtCanvas.h"
 #include "ui/Commands.h"
+#include "ui/LayerPaint.h"
 #include "ui/Main.h"
 
 #include <QBuffer>

@@ -23,6 +23,7 @@
 #include "tests/support/VisitedPoints.h"
 #include "ui/Main.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -186,63 +187,6 @@ protected:
     QImage FImage;
 };
 
-// Today's flat loop, the baseline of the last release: the same points with the general
-// transformation (the angle's sine and cosine looked up per dot) for both layers, and a bounds
-// test per dot.
-class TTodaysFlatLoop final : public TFlatPaint {
-public:
-    using TFlatPaint::TFlatPaint;
-
-    void Paint()
-    {
-        FImage.fill(Qt::white);
-        std::uint32_t* const Pixels = Bits();
-        const std::ptrdiff_t Pitch = Stride();
-        const auto Plot = [this, Pixels, Pitch](TPoint P) {
-            const std::int64_t X = static_cast<std::int64_t>(P.X) - 1;
-            const std::int64_t Y = static_cast<std::int64_t>(P.Y) - 1;
-            if (X >= 0 && X + 2 <= Side && Y >= 0 && Y + 2 <= Side) [[likely]] {
-                std::uint32_t* Row = Pixels + Y * Pitch + X;
-                Row[0] = Row[1] = Row[Pitch] = Row[Pitch + 1] = 0xFF000000u;
-                return;
-            }
-            PlotClipped(P);
-        };
-        for (const TVector& P : FPoints)
-            Plot(Position(P.X(), P.Y(), 0, 0, 0, 0, 0));
-        for (const TVector& P : FPoints)
-            Plot(Position(P.X(), P.Y(), BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle));
-        benchmark::DoNotOptimize(Pixels);
-    }
-
-private:
-    // TransformedPosition as it was: the last angle's sine and cosine kept per thread.
-    static TPoint Position(double AX, double AY, std::int32_t ADX, std::int32_t ADY,
-        std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle)
-    {
-        [[gnu::tls_model("initial-exec")]] thread_local std::int32_t LastAngle = 0;
-        [[gnu::tls_model("initial-exec")]] thread_local TSinCos Last { 0.0, 1.0 };
-        if (AAngle != LastAngle) [[unlikely]] {
-            Last = ComputeSinCosOfDegrees(AAngle);
-            LastAngle = AAngle;
-        }
-        const auto [S, C] = Last;
-        const double DX = AX - ACX;
-        const double DY = AY - ACY;
-        const double PX = (DX * C - DY * S) + ACX + ADX;
-        const double PY = (DX * S + DY * C) + ACY + ADY;
-        const double Magnitude = std::fabs(DX) + std::fabs(DY) + std::fabs(static_cast<double>(ACX))
-            + std::fabs(static_cast<double>(ACY)) + std::fabs(static_cast<double>(ADX))
-            + std::fabs(static_cast<double>(ADY));
-        const double Error = Magnitude * 0x1p-50;
-        TPoint Result;
-        if (detail::TryRoundClear(PX, Error, Result.X)
-            && detail::TryRoundClear(PY, Error, Result.Y)) [[likely]]
-            return Result;
-        return ExactTransformedPosition(AX, AY, ADX, ADY, ACX, ACY, AAngle);
-    }
-};
-
 // The floor: the same points in order in a flat array, both layers with the arithmetic prepared
 // once per layer and one branch per dot (rounding clear of a half and the four pixels inside);
 // every other dot at its exact position, clipped pixel by pixel.
@@ -250,7 +194,8 @@ class TFloor final : public TFlatPaint {
 public:
     using TFlatPaint::TFlatPaint;
 
-    void Paint()
+    // Both layers on white; or one of them.
+    void Paint(bool AOriginal = true, bool ATransformed = true)
     {
         FImage.fill(Qt::white);
         std::uint32_t* const Pixels = Bits();
@@ -262,6 +207,8 @@ public:
             Row[0] = Row[1] = Row[Pitch] = Row[Pitch + 1] = 0xFF000000u;
         };
         for (const TVector& P : FPoints) {
+            if (!AOriginal)
+                break;
             const auto [X, Y] = detail::RoundToNearest(P.X(), P.Y());
             if ((static_cast<std::uint64_t>(X - 1) <= Last)
                 & (static_cast<std::uint64_t>(Y - 1) <= Last)) [[likely]]
@@ -272,6 +219,8 @@ public:
         const TLayerTransform L = PrepareLayerTransform(
             BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle, 1, Side - 1, 1, Side - 1);
         for (const TVector& P : FPoints) {
+            if (!ATransformed)
+                break;
             const auto [X, Y] = L.RoundClear(P.X(), P.Y());
             if ((static_cast<std::uint64_t>(X - 1) <= Last)
                 & (static_cast<std::uint64_t>(Y - 1) <= Last)) [[likely]]
@@ -281,6 +230,20 @@ public:
                     P.X(), P.Y(), BenchXShift, BenchYShift, Side / 2, Side / 2, BenchAngle));
         }
         benchmark::DoNotOptimize(Pixels);
+    }
+};
+
+// Counts the paints of the widgets it watches.
+class TPaintCounter final : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(AWatched, AEvent);
     }
 };
 
@@ -296,24 +259,65 @@ QImage WindowPixels()
 void BM_Repaint(benchmark::State& AState)
 {
     PrepareWindow(AState.range(0));
-    auto* Area = Control<TPanel>("Panel2");
     if (Control<QWidget>("PaintBox1")->size() != QSize(Side, Side)) {
         AState.SkipWithError("the drawing area is not 500 x 500");
         return;
     }
     const std::vector<TVector> Points = testing::VisitedPoints(*PointSet);
     TFloor Floor(Points);
-    TTodaysFlatLoop Today(Points);
     Floor.Paint();
-    Today.Paint();
-    const QImage Shown = WindowPixels();
-    if (Shown != Floor.Image() || Shown != Today.Image()) {
-        AState.SkipWithError("the floor's or the flat loop's pixels differ from the window's");
+    if (WindowPixels() != Floor.Image()) {
+        AState.SkipWithError("the floor's pixels differ from the window's");
         return;
     }
+    // As a slider's move asks for it: the transformed layer's box, and what lies beneath it.
+    auto* Box = Control<QWidget>("PaintBox2");
+    TPaintCounter Counter;
+    Box->installEventFilter(&Counter);
     Interleave(
-        AState, "window", [Area] { Area->repaint(); }, "floor", [&Floor] { Floor.Paint(); },
-        "flat_loop", [&Today] { Today.Paint(); });
+        AState, "window",
+        [Box] {
+            Box->update();
+            QCoreApplication::processEvents();
+        },
+        "floor", [&Floor] { Floor.Paint(); });
+    Box->removeEventFilter(&Counter);
+    if (Counter.Paints != AState.iterations())
+        AState.SkipWithError("a timed repaint did not paint the layers");
+    AState.SetItemsProcessed(AState.iterations() * AState.range(0));
+}
+
+// One layer's paint as the window's box paints it, into a Side x Side image on white (the original
+// layer's without its kept picture, so that it walks the set every time), against the floor's
+// same layer; the pixels checked equal first.
+void BM_LayerWalk(benchmark::State& AState)
+{
+    PrepareWindow(AState.range(0));
+    const bool Original = AState.range(1) == 0;
+    const std::vector<TVector> Points = testing::VisitedPoints(*PointSet);
+    TFloor Floor(Points);
+    QImage Image(Side, Side, QImage::Format_RGB32);
+    TLayerPicture Memory;
+    const auto PaintLayer = [&] {
+        Image.fill(Qt::white);
+        QPainter Painter(&Image);
+        TQtCanvas Canvas;
+        Canvas.Begin(Painter, Side, Side);
+        if (Original)
+            PaintOriginalLayer(Canvas);
+        else
+            PaintTransformedLayer(
+                Canvas, Memory, nullptr, BenchXShift, BenchYShift, Side, Side, BenchAngle);
+        Canvas.End();
+    };
+    PaintLayer();
+    Floor.Paint(Original, !Original);
+    if (Image != Floor.Image()) {
+        AState.SkipWithError("the floor's pixels differ from the layer's");
+        return;
+    }
+    Interleave(AState, Original ? "original" : "transformed", PaintLayer, "floor",
+        [&Floor, Original] { Floor.Paint(Original, !Original); });
     AState.SetItemsProcessed(AState.iterations() * AState.range(0));
 }
 
@@ -452,11 +456,11 @@ void BM_NearBudget(benchmark::State& AState)
             Far->Add(P);
         }
     } catch (const TOutOfMemoryError&) { }
-    auto* Area = Control<TPanel>("Panel2");
-    const auto ShowAndMeasure = [Area](std::unique_ptr<TPointSet>& ASet) {
+    const auto ShowAndMeasure = [](std::unique_ptr<TPointSet>& ASet) {
         std::swap(PointSet, ASet);
         AddRandom(0);
-        Area->repaint();
+        // "Add Random" asks for the repaint of both layers.
+        QCoreApplication::processEvents();
         std::swap(PointSet, ASet);
     };
     Interleave(
@@ -515,6 +519,12 @@ BENCHMARK(BM_Repaint)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Arg(10'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerWalk)
+    ->Args({ 1'000'000, 0 })
+    ->Args({ 1'000'000, 1 })
+    ->ArgNames({ "points", "transformed" })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint_DrawEllipse)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);

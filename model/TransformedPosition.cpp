@@ -25,45 +25,60 @@ TLayerTransform PrepareLayerTransform(std::int32_t ADX, std::int32_t ADY, std::i
     std::int64_t AMinY, std::int64_t AMaxY) noexcept
 {
     TLayerTransform Result;
-    const TSinCos SinCos = AAngle == 0 ? TSinCos { 0.0, 1.0 } : ComputeSinCosOfDegrees(AAngle);
-    Result.S = SinCos.S;
-    Result.C = SinCos.C;
-    Result.CX = ACX;
-    Result.CY = ACY;
-    Result.OX = static_cast<double>(ACX) + ADX;
-    Result.OY = static_cast<double>(ACY) + ADY;
+    const auto [S, C] = AAngle == 0 ? TSinCos { 0.0, 1.0 } : ComputeSinCosOfDegrees(AAngle);
+    const double OX = static_cast<double>(ACX) + ADX;
+    const double OY = static_cast<double>(ACY) + ADY;
+    Result.Centre[0] = ACX;
+    Result.Centre[1] = ACY;
+    Result.ForDX[0] = C;
+    Result.ForDX[1] = S;
+    Result.ForDY[0] = -S;
+    Result.ForDY[1] = C;
+    Result.Origin[0] = OX;
+    Result.Origin[1] = OY;
     const auto Farthest = [](std::int64_t AMin, std::int64_t AMax, double AOrigin) {
         return std::fmax(std::fabs(static_cast<double>(AMin) - 1 - AOrigin),
             std::fabs(static_cast<double>(AMax) + 1 - AOrigin));
     };
-    const double Turned
-        = 2 * (Farthest(AMinX, AMaxX, Result.OX) + Farthest(AMinY, AMaxY, Result.OY));
+    const double Turned = 2 * (Farthest(AMinX, AMaxX, OX) + Farthest(AMinY, AMaxY, OY));
     const double Magnitude = Turned + std::fabs(static_cast<double>(ACX))
         + std::fabs(static_cast<double>(ACY)) + std::fabs(static_cast<double>(ADX))
         + std::fabs(static_cast<double>(ADY));
-    Result.ClearOfHalf = 0.5 - Magnitude * 0x1p-50;
-    Result.CentrePair[0] = Result.CX;
-    Result.CentrePair[1] = Result.CY;
-    Result.ForDX[0] = Result.C;
-    Result.ForDX[1] = Result.S;
-    Result.ForDY[0] = -Result.S;
-    Result.ForDY[1] = Result.C;
-    Result.OriginPair[0] = Result.OX;
-    Result.OriginPair[1] = Result.OY;
-    Result.ClearPair[0] = Result.ClearOfHalf;
-    Result.ClearPair[1] = Result.ClearOfHalf;
+    Result.ClearOfHalf[0] = Result.ClearOfHalf[1] = 0.5 - Magnitude * 0x1p-50;
     return Result;
 }
 
 TPoint ExactTransformedPosition(double AX, double AY, std::int32_t ADX, std::int32_t ADY,
     std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle)
 {
-    const auto [S, C] = ComputeSinCosOfDegrees(AAngle);
+    return ExactTransformedPosition(AX, AY, ADX, ADY, ACX, ACY, ComputeSinCosOfDegrees(AAngle));
+}
+
+TPoint ExactTransformedPosition(double AX, double AY, std::int32_t ADX, std::int32_t ADY,
+    std::int32_t ACX, std::int32_t ACY, TSinCos ASinCos)
+{
+    const auto [S, C] = ASinCos;
     const long double DX = static_cast<long double>(AX) - ACX;
     const long double DY = static_cast<long double>(AY) - ACY;
     const long double PX = (DX * C - DY * S) + ACX + ADX;
     const long double PY = (DX * S + DY * C) + ACY + ADY;
     return { RoundToInt32(PX), RoundToInt32(PY) };
+}
+
+void DrawTransformedPoint(TCanvas& ACanvas, double AX, double AY, std::int32_t ADX,
+    std::int32_t ADY, std::int32_t ACX, std::int32_t ACY, TSinCos ASinCos, std::int32_t AWidth,
+    std::int32_t AHeight)
+{
+    const TPoint P = TransformedPosition(AX, AY, ADX, ADY, ACX, ACY, ASinCos);
+    ACanvas.MoveTo(P.X, P.Y);
+    const std::int32_t W = ACanvas.PenWidth();
+    const std::int32_t Left = CheckedSub(P.X, W);
+    const std::int32_t Top = CheckedSub(P.Y, W);
+    const std::int32_t Right = CheckedAdd(P.X, W);
+    const std::int32_t Bottom = CheckedAdd(P.Y, W);
+    if (Right <= 0 || Bottom <= 0 || Left >= AWidth || Top >= AHeight)
+        return;
+    ACanvas.Ellipse(Left, Top, Right, Bottom);
 }
 
 } // namespace quorlane

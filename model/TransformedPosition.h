@@ -11,7 +11,11 @@
 
 #include <cmath>
 #include <cstdint>
-#if defined(__x86_64__)
+
+// The paths of two coordinates at once in SSE2 on x86-64; QUORLANE_PORTABLE_PATHS (a build option)
+// takes the portable ones there too, so that they are built and tested on every machine.
+#if defined(__x86_64__) && !defined(QUORLANE_PORTABLE_PATHS)
+#define QUORLANE_SSE2_PATHS 1
 #include <emmintrin.h>
 #endif
 
@@ -31,10 +35,29 @@ struct TSinCos {
 // once. Raises TRangeError when a coordinate does not fit 32 bits.
 [[nodiscard]] TPoint ExactTransformedPosition(double AX, double AY, std::int32_t ADX,
     std::int32_t ADY, std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle);
+// The same with the angle's sine and cosine given, as ComputeSinCosOfDegrees gives them (for a
+// loop over many points with one angle).
+[[nodiscard]] TPoint ExactTransformedPosition(double AX, double AY, std::int32_t ADX,
+    std::int32_t ADY, std::int32_t ACX, std::int32_t ACY, TSinCos ASinCos);
 
 // ExactTransformedPosition, bit for bit, raising what it raises.
 [[nodiscard]] inline TPoint TransformedPosition(double AX, double AY, std::int32_t ADX,
     std::int32_t ADY, std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle);
+// The same with the sine and cosine of AAngle given (ComputeSinCosOfDegrees; {0, 1} for 0).
+[[nodiscard]] inline TPoint TransformedPosition(double AX, double AY, std::int32_t ADX,
+    std::int32_t ADY, std::int32_t ACX, std::int32_t ACY, TSinCos ASinCos);
+
+// TVector::Draw of the point (AX, AY) on ACanvas, the sine and cosine of its angle given
+// (ComputeSinCosOfDegrees; {0, 1} for 0), for a loop that draws many points with one angle: moves
+// the pen to the transformed position and draws the dot there, raising what Draw raises. A dot
+// that lies wholly outside AWidth x AHeight, where the canvas would clip all of it, only moves the
+// pen. Out of line and cold, for the few points a loop cannot draw itself; and a leaf: nothing it
+// calls (ACanvas's Ellipse included) calls back into its caller's source or touches what that
+// source keeps to itself, so that the values such a loop has prepared stay in registers around
+// the call. A canvas whose Ellipse did would break that promise.
+[[gnu::cold, gnu::leaf]] void DrawTransformedPoint(TCanvas& ACanvas, double AX, double AY,
+    std::int32_t ADX, std::int32_t ADY, std::int32_t ACX, std::int32_t ACY, TSinCos ASinCos,
+    std::int32_t AWidth, std::int32_t AHeight);
 
 namespace detail {
 
@@ -65,7 +88,7 @@ struct TRounded {
 // instruction for both on x86-64.
 [[nodiscard]] inline TRounded RoundToNearest(double AX, double AY) noexcept
 {
-#if defined(__x86_64__)
+#if defined(QUORLANE_SSE2_PATHS)
     const __m128i Rounded = _mm_cvtpd_epi32(_mm_set_pd(AY, AX));
     return { _mm_cvtsi128_si32(Rounded), _mm_cvtsi128_si32(_mm_shuffle_epi32(Rounded, 1)) };
 #else
@@ -82,30 +105,29 @@ struct TRounded {
 
 // A layer draws all its points with the same parameters: what depends on them alone, prepared
 // once (PrepareLayerTransform) for a loop that turns and shifts every point with two products and
-// a sum per coordinate, and rounds it at once where the result is plainly clear of a half.
+// a sum per coordinate, and rounds it at once where the result is plainly clear of a half. Each
+// value is kept as the pair that one instruction takes on x86-64, x first; the portable path reads
+// the same pairs.
 struct TLayerTransform {
-    double S = 0; // sine and cosine of the angle (ComputeSinCosOfDegrees)
-    double C = 1;
-    double CX = 0; // the centre
-    double CY = 0;
-    double OX = 0; // the centre plus the shift, exact in doubles
-    double OY = 0;
-    // A coordinate whose distance to its nearest integer is below this rounds the same way in
-    // the extended computation: 0.5 less the bound of the double one's error (see
-    // PrepareLayerTransform).
-    double ClearOfHalf = 0;
-    // The same, in the pairs that one instruction takes on x86-64 (x first): the centre, the
-    // factors of DX and of DY (-S exactly), the centre plus the shift, ClearOfHalf twice.
-    alignas(16) double CentrePair[2] = { 0, 0 };
+    // The centre.
+    alignas(16) double Centre[2] = { 0, 0 };
+    // The factors of DX and of DY: (C, S) and (-S, C), S and C the angle's sine and cosine
+    // (ComputeSinCosOfDegrees), -S exact.
     alignas(16) double ForDX[2] = { 1, 0 };
     alignas(16) double ForDY[2] = { -0.0, 1 };
-    alignas(16) double OriginPair[2] = { 0, 0 };
-    alignas(16) double ClearPair[2] = { 0, 0 };
+    // The centre plus the shift, exact in doubles.
+    alignas(16) double Origin[2] = { 0, 0 };
+    // A coordinate whose distance to its nearest integer is below this rounds the same way in
+    // the extended computation: 0.5 less the bound of the double one's error (see
+    // PrepareLayerTransform); twice.
+    alignas(16) double ClearOfHalf[2] = { 0, 0 };
+
+    [[nodiscard]] TSinCos SinCos() const noexcept { return { ForDX[1], ForDX[0] }; }
 
     // (AX, AY) turned, shifted and rounded; where a coordinate is not plainly clear of a half, or
-    // does not fit 32 bits, X is at least 2^40 away from every 32-bit value instead. Right only for
-    // points that land in the box the transformation was prepared for: the caller checks that the
-    // result lies there.
+    // does not fit 32 bits, X is moved by UnreachableCoordinate (or a few times it) instead.
+    // Right only for points that land in the box the transformation was prepared for: the caller
+    // checks that the result lies there.
     [[nodiscard]] detail::TRounded RoundClear(double AX, double AY) const noexcept;
 };
 
@@ -116,32 +138,35 @@ struct TLayerTransform {
     std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle, std::int64_t AMinX, std::int64_t AMaxX,
     std::int64_t AMinY, std::int64_t AMaxY) noexcept;
 
-// Both coordinates at once on x86-64; with -S negated (exactly) the two sums are the same as
-// DX * C - DY * S and DX * S + DY * C, bit for bit.
+// With -S negated (exactly) the two sums are the same as DX * C - DY * S and DX * S + DY * C, bit
+// for bit: both coordinates at once on x86-64.
 inline detail::TRounded TLayerTransform::RoundClear(double AX, double AY) const noexcept
 {
-#if defined(__x86_64__)
-    const __m128d D = _mm_sub_pd(_mm_set_pd(AY, AX), _mm_load_pd(CentrePair));
-    const __m128d Turned = _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(D, D), _mm_load_pd(ForDX)),
-        _mm_mul_pd(_mm_unpackhi_pd(D, D), _mm_load_pd(ForDY)));
-    const __m128d P = _mm_add_pd(Turned, _mm_load_pd(OriginPair));
+#if defined(QUORLANE_SSE2_PATHS)
+    // Each pair read as two doubles: _mm_load_pd reads through a type that may alias anything, so
+    // that a loop storing pixels would have to load the pairs again after every store.
+    const auto Pair = [](const double(&APair)[2]) { return _mm_set_pd(APair[1], APair[0]); };
+    const __m128d D = _mm_sub_pd(_mm_set_pd(AY, AX), Pair(Centre));
+    const __m128d Turned = _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(D, D), Pair(ForDX)),
+        _mm_mul_pd(_mm_unpackhi_pd(D, D), Pair(ForDY)));
+    const __m128d P = _mm_add_pd(Turned, Pair(Origin));
     const __m128i Rounded = _mm_cvtpd_epi32(P);
     const __m128d Distance
         = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(P, _mm_cvtepi32_pd(Rounded)));
-    // A bit for each coordinate that is not clear (NaN included), which moves X far away.
-    const auto Unclear = static_cast<std::int64_t>(
-        _mm_movemask_pd(_mm_cmpnlt_pd(Distance, _mm_load_pd(ClearPair))));
-    return { _mm_cvtsi128_si32(Rounded) + (Unclear << 40),
+    // A bit for each coordinate that is not clear (NaN included): 1 to 3, which moves X far away.
+    const auto Unclear
+        = static_cast<std::int64_t>(_mm_movemask_pd(_mm_cmpnlt_pd(Distance, Pair(ClearOfHalf))));
+    return { _mm_cvtsi128_si32(Rounded) + Unclear * UnreachableCoordinate,
         _mm_cvtsi128_si32(_mm_shuffle_epi32(Rounded, 1)) };
 #else
-    const double DX = AX - CX;
-    const double DY = AY - CY;
-    const double PX = (DX * C - DY * S) + OX;
-    const double PY = (DX * S + DY * C) + OY;
+    const double DX = AX - Centre[0];
+    const double DY = AY - Centre[1];
+    const double PX = (DX * ForDX[0] + DY * ForDY[0]) + Origin[0];
+    const double PY = (DX * ForDX[1] + DY * ForDY[1]) + Origin[1];
     auto [X, Y] = detail::RoundToNearest(PX, PY);
-    if (!(std::fabs(PX - static_cast<double>(X)) < ClearOfHalf)
-        || !(std::fabs(PY - static_cast<double>(Y)) < ClearOfHalf))
-        X += std::int64_t { 1 } << 40;
+    if (!(std::fabs(PX - static_cast<double>(X)) < ClearOfHalf[0])
+        || !(std::fabs(PY - static_cast<double>(Y)) < ClearOfHalf[1]))
+        X += UnreachableCoordinate;
     return { X, Y };
 #endif
 }
@@ -153,7 +178,14 @@ inline TPoint TransformedPosition(double AX, double AY, std::int32_t ADX, std::i
     std::int32_t ACX, std::int32_t ACY, std::int32_t AAngle)
 {
     // Angle 0 is the original layer's: sin 0 and cos 0 without the library's call.
-    const auto [S, C] = AAngle == 0 ? TSinCos { 0.0, 1.0 } : ComputeSinCosOfDegrees(AAngle);
+    return TransformedPosition(AX, AY, ADX, ADY, ACX, ACY,
+        AAngle == 0 ? TSinCos { 0.0, 1.0 } : ComputeSinCosOfDegrees(AAngle));
+}
+
+inline TPoint TransformedPosition(double AX, double AY, std::int32_t ADX, std::int32_t ADY,
+    std::int32_t ACX, std::int32_t ACY, TSinCos ASinCos)
+{
+    const auto [S, C] = ASinCos;
     const double DX = AX - ACX;
     const double DY = AY - ACY;
     const double PX = (DX * C - DY * S) + ACX + ADX;
@@ -168,7 +200,7 @@ inline TPoint TransformedPosition(double AX, double AY, std::int32_t ADX, std::i
     if (detail::TryRoundClear(PX, Error, Result.X) && detail::TryRoundClear(PY, Error, Result.Y))
         [[likely]]
         return Result;
-    return ExactTransformedPosition(AX, AY, ADX, ADY, ACX, ACY, AAngle);
+    return ExactTransformedPosition(AX, AY, ADX, ADY, ACX, ACY, ASinCos);
 }
 
 } // namespace quorlane

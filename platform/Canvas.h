@@ -21,10 +21,33 @@ constexpr TColor White = 0xFFFFFF;
 
 enum class TBrushStyle { Solid, Clear };
 
+// A coordinate 2^40 away from every 32-bit one, and 2^40 beyond them: a window of pixels whose
+// corner lies there holds no 32-bit position, and a 32-bit position moved by it lies in no window
+// whose corner is a 32-bit one. Fast paths use it to send a position to their slow path without a
+// second test.
+inline constexpr std::int64_t UnreachableCoordinate = std::int64_t { 1 } << 40;
+
 struct TPoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;
     friend bool operator==(TPoint, TPoint) = default;
+};
+
+// The points (X, Y) whose dot, the 2 x 2 pixels from (X - 1, Y - 1), lies wholly in some memory a
+// loop writes dots to itself: those for which X - FirstX and Y - FirstY, compared unsigned, are at
+// most Columns and Rows. With its corner at UnreachableCoordinate it holds none.
+struct TDotBounds {
+    std::int64_t FirstX = UnreachableCoordinate;
+    std::int64_t FirstY = UnreachableCoordinate;
+    std::uint64_t Columns = 0;
+    std::uint64_t Rows = 0;
+
+    // One branch for both tests: a negative difference is huge unsigned.
+    [[nodiscard]] bool Contains(std::int64_t AX, std::int64_t AY) const noexcept
+    {
+        return (static_cast<std::uint64_t>(AX - FirstX) <= Columns)
+            & (static_cast<std::uint64_t>(AY - FirstY) <= Rows);
+    }
 };
 
 class TCanvas {

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Random.h"
+#include "ui/LayerPaint.h"
 #include "ui/Main.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@ namespace quorlane {
 void SeedPointSet(int AWidth, int AHeight)
 {
     PointSet = std::make_unique<TPointSet>();
+    PointSetChanged();
     CenterX = AWidth / 2;
     CenterY = AHeight / 2;
     PointSet->Add({ static_cast<double>(CenterX), static_cast<double>(CenterY) });
@@ -46,6 +48,7 @@ bool AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight, std::int32_t
 void ClearPoints()
 {
     PointSet->Clear();
+    PointSetChanged();
 }
 
 TStatistics CountStatistics()

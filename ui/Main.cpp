@@ -32,12 +32,6 @@
 namespace quorlane {
 
 TForm1* Form1 = nullptr;
-std::unique_ptr<TPointSet> PointSet = std::make_unique<TPointSet>();
-std::int32_t CenterX = 0;
-std::int32_t CenterY = 0;
-std::int32_t XShift = 0;
-std::int32_t YShift = 0;
-std::int32_t Angle = 0;
 
 namespace {
 
@@ -202,68 +196,7 @@ private:
     QPushButton* FCancel = nullptr;
 };
 
-void SetDrawingDefaults(TCanvas& ACanvas)
-{
-    ACanvas.SetBrushStyle(TBrushStyle::Solid);
-    ACanvas.SetBrushColor(Black);
-    ACanvas.SetPenColor(Black);
-    ACanvas.SetPenWidth(1);
-}
-
 } // namespace
-
-TQtCanvas* OriginalCanvas = nullptr;
-TQtCanvas::TDotWindow OriginalDots;
-TQtCanvas* TransformedCanvas = nullptr;
-TQtCanvas::TDotWindow TransformedDots;
-TLayerTransform TransformedLayer;
-
-void PrepareOriginalLayer(TQtCanvas& ACanvas)
-{
-    SetDrawingDefaults(ACanvas);
-    OriginalCanvas = &ACanvas;
-    OriginalDots = ACanvas.Dots();
-}
-
-void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
-    std::int32_t ACenterX, std::int32_t ACenterY, std::int32_t AAngle)
-{
-    SetDrawingDefaults(ACanvas);
-    TransformedCanvas = &ACanvas;
-    TransformedDots = ACanvas.Dots();
-    XShift = AXShift;
-    YShift = AYShift;
-    CenterX = ACenterX;
-    CenterY = ACenterY;
-    Angle = AAngle;
-    const TQtCanvas::TDotWindow& Dots = TransformedDots;
-    TransformedLayer = PrepareLayerTransform(XShift, YShift, CenterX, CenterY, Angle, Dots.FirstX,
-        Dots.FirstX + static_cast<std::int64_t>(Dots.Columns), Dots.FirstY,
-        Dots.FirstY + static_cast<std::int64_t>(Dots.Rows));
-}
-
-void DrawOriginalSlowPath(double AX, double AY)
-{
-    TVector(AX, AY).Draw(*OriginalCanvas, 0, 0, 0, 0, 0);
-}
-
-void DrawTransformedSlowPath(double AX, double AY)
-{
-    TVector(AX, AY).Draw(*TransformedCanvas, XShift, YShift, CenterX, CenterY, Angle);
-}
-
-void PaintOriginalLayer(TQtCanvas& ACanvas)
-{
-    PrepareOriginalLayer(ACanvas);
-    PointSet->Visit(DrawOriginal);
-}
-
-void PaintTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
-    int AWidth, int AHeight, std::int32_t AAngle)
-{
-    PrepareTransformedLayer(ACanvas, AXShift, AYShift, AWidth / 2, AHeight / 2, AAngle);
-    PointSet->Visit(DrawTransformed);
-}
 
 TForm1::TForm1(QWidget* AParent)
     : QWidget(AParent)
@@ -300,6 +233,9 @@ TForm1::TForm1(QWidget* AParent)
     FUi->Panel2->setPalette(Background);
     FUi->Panel2->SetClientAligned(FUi->PaintBox1);
     FUi->Panel2->SetClientAligned(FUi->PaintBox2);
+    // The original layer's paint writes every pixel of its box, the white ones too: nothing need
+    // be painted under it.
+    FUi->PaintBox1->setAttribute(Qt::WA_OpaquePaintEvent);
     Form1 = this;
     FAnnouncer = new TAnnouncer(this);
     CreatePictureMenu();
@@ -579,26 +515,36 @@ void TForm1::AnnouncePoints(const QString& APrefix)
 void TForm1::CheckBox1Click()
 {
     FUi->PaintBox1->setVisible(FUi->CheckBox1->isChecked());
+    if (!FUi->CheckBox1->isChecked())
+        FOriginalPicture.Forget();
 }
 void TForm1::CheckBox2Click()
 {
     FUi->PaintBox2->setVisible(FUi->CheckBox2->isChecked());
+    if (!FUi->CheckBox2->isChecked())
+        FTransformedPicture.Forget();
 }
 
 void TForm1::PaintBox1Paint()
 {
-    if (!FUi->CheckBox1->isChecked())
+    // The box may still show while its hiding waits for another command: white, as beneath it.
+    if (!FUi->CheckBox1->isChecked()) {
+        FUi->PaintBox1->Canvas().Fill(White);
         return;
-    PaintOriginalLayer(FUi->PaintBox1->Canvas());
+    }
+    // The transformed layer's paint follows in the same repaint and writes both at once.
+    const bool Covered = FUi->PaintBox2->isVisible() && FUi->CheckBox2->isChecked();
+    PaintOriginalLayer(FUi->PaintBox1->Canvas(), FOriginalPicture, !Covered);
 }
 
 void TForm1::PaintBox2Paint()
 {
     if (!FUi->CheckBox2->isChecked())
         return;
-    PaintTransformedLayer(FUi->PaintBox2->Canvas(), FUi->TrackBarX->value(),
-        FUi->TrackBarY->value(), FUi->PaintBox2->width(), FUi->PaintBox2->height(),
-        FUi->TrackBarAngle->value());
+    TLayerPicture* Under = FUi->PaintBox1->isVisible() ? &FOriginalPicture : nullptr;
+    PaintTransformedLayer(FUi->PaintBox2->Canvas(), FTransformedPicture, Under,
+        FUi->TrackBarX->value(), FUi->TrackBarY->value(), FUi->PaintBox2->width(),
+        FUi->PaintBox2->height(), FUi->TrackBarAngle->value());
 }
 
 // The keys ask for the menu as the platform's own Menu key does: at the area's centre.

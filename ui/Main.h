@@ -23,14 +23,12 @@
 // closes once the add is over.
 
 #include "model/PointSets.h"
-#include "model/TransformedPosition.h"
-#include "platform/qt/QtCanvas.h"
+#include "ui/LayerPaint.h"
 #include "ui/Sweep.h"
 
 #include <QWidget>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,48 +62,14 @@ extern std::int32_t XShift;
 extern std::int32_t YShift;
 extern std::int32_t Angle;
 
-// What a layer's paint prepares for its visit action, from the canvas and the values above: the
-// canvas, where on it the action may write a dot's pixels itself, and (the transformed layer) the
-// turn and shift with what depends on the parameters alone computed once. Set by
-// PrepareOriginalLayer and PrepareTransformedLayer, read by the actions only. Hidden, so that code
-// built position-independent addresses them directly, not through the table of addresses that
-// lets a shared library's variables be replaced at link time.
-[[gnu::visibility("hidden")]] extern TQtCanvas* OriginalCanvas;
-[[gnu::visibility("hidden")]] extern TQtCanvas::TDotWindow OriginalDots;
-[[gnu::visibility("hidden")]] extern TQtCanvas* TransformedCanvas;
-[[gnu::visibility("hidden")]] extern TQtCanvas::TDotWindow TransformedDots;
-[[gnu::visibility("hidden")]] extern TLayerTransform TransformedLayer;
-
-// Sets ACanvas up for the original layer (pen and brush) and prepares DrawOriginal for it. To be
-// called during a paint of ACanvas, right before visiting the points with DrawOriginal.
-void PrepareOriginalLayer(TQtCanvas& ACanvas);
-// The same for the transformed layer and DrawTransformed: takes the parameters into XShift,
-// YShift, CenterX, CenterY and Angle, and prepares the transformation from them.
-void PrepareTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
-    std::int32_t ACenterX, std::int32_t ACenterY, std::int32_t AAngle);
-
-// The visit actions of the two layers: each draws its point as TVector::Draw would, on the
-// prepared canvas. A dot that lies inside the image, at a position whose rounding is plainly clear
-// of a half, is written straight into the pixels (the pen moved there as well); every other one is
-// drawn by TVector::Draw. Inline, and always so: a paint handler's walk then draws each dot
-// without a call (an action out of line in this module's source is never inlined, since code built
-// position-independent may have it replaced at link time).
+// The visit actions of the two layers: each draws its point as TVector::Draw would, where its
+// layer's paint (LayerPaint.h) has prepared it to, and is applied by that paint alone. A dot
+// that lies inside the area, at a position whose rounding is plainly clear of a half, is written
+// straight into the picture or the pixels (the pen moved there as well); every other one goes the
+// way of TVector::Draw. Defined where they are applied, so that the walks take each dot without a
+// call.
 [[gnu::always_inline]] inline void DrawOriginal(const TVector& AVector);
 [[gnu::always_inline]] inline void DrawTransformed(const TVector& AVector);
-
-// TVector::Draw of a point on the prepared canvas of each layer: the dots the actions do not
-// write themselves. Out of line, to keep them out of the walk's loop; the coordinates by value, so
-// that the walk need not store the point for them.
-[[gnu::cold]] void DrawOriginalSlowPath(double AX, double AY);
-[[gnu::cold]] void DrawTransformedSlowPath(double AX, double AY);
-
-// The two layers' paints on ACanvas, which must be drawing (TQtCanvas::Begin): the window's paint
-// handlers call them with their controls' values, and so does a picture made without the window.
-// The transformed layer turns about the centre of an area of AWidth x AHeight; its parameters are
-// left in the module-level variables above.
-void PaintOriginalLayer(TQtCanvas& ACanvas);
-void PaintTransformedLayer(TQtCanvas& ACanvas, std::int32_t AXShift, std::int32_t AYShift,
-    int AWidth, int AHeight, std::int32_t AAngle);
 
 class TForm1 final : public QWidget {
     Q_OBJECT
@@ -199,57 +163,10 @@ private:
     bool FFirstItemPending = false;
     TFileNameQuery FFileNameQuery;
     TAnimationQuery FAnimationQuery;
+    // The original layer as the drawing area last showed it, while it is shown; and the memory of
+    // the transformed layer's picture, while it is shown.
+    TLayerPicture FOriginalPicture;
+    TLayerPicture FTransformedPicture;
 };
-
-namespace detail {
-
-// Whether the dot of (AX, AY) lies in ADots, with one branch for both tests.
-[[gnu::always_inline]] inline bool InDotWindow(
-    const TQtCanvas::TDotWindow& ADots, std::int64_t AX, std::int64_t AY) noexcept
-{
-    return (static_cast<std::uint64_t>(AX - ADots.FirstX) <= ADots.Columns)
-        & (static_cast<std::uint64_t>(AY - ADots.FirstY) <= ADots.Rows);
-}
-
-[[gnu::always_inline]] inline void WriteDot(
-    const TQtCanvas::TDotWindow& ADots, std::int64_t AX, std::int64_t AY) noexcept
-{
-    const std::uint32_t Pixel = ADots.Pixel;
-    const std::ptrdiff_t Stride = ADots.Stride;
-    std::uint32_t* At = ADots.At(AX, AY);
-    At[0] = Pixel;
-    At[1] = Pixel;
-    At[Stride] = Pixel;
-    At[Stride + 1] = Pixel;
-}
-
-} // namespace detail
-
-// With angle 0 and nothing added, the extended computation gives X and Y themselves (for finite
-// ones; others land nowhere near the image), and rounding them is exact: nothing is near a half
-// but the very halves, which both roundings take to the even neighbour.
-inline void DrawOriginal(const TVector& AVector)
-{
-    const auto [X, Y] = detail::RoundToNearest(AVector.X(), AVector.Y());
-    if (detail::InDotWindow(OriginalDots, X, Y)) [[likely]] {
-        OriginalCanvas->MoveTo(static_cast<std::int32_t>(X), static_cast<std::int32_t>(Y));
-        detail::WriteDot(OriginalDots, X, Y);
-        return;
-    }
-    DrawOriginalSlowPath(AVector.X(), AVector.Y());
-}
-
-// The position in doubles (TransformedLayer), taken as it is only where it lies inside the image,
-// for which the layer's error bound holds, and both coordinates are clear of a half.
-inline void DrawTransformed(const TVector& AVector)
-{
-    const auto [X, Y] = TransformedLayer.RoundClear(AVector.X(), AVector.Y());
-    if (detail::InDotWindow(TransformedDots, X, Y)) [[likely]] {
-        TransformedCanvas->MoveTo(static_cast<std::int32_t>(X), static_cast<std::int32_t>(Y));
-        detail::WriteDot(TransformedDots, X, Y);
-        return;
-    }
-    DrawTransformedSlowPath(AVector.X(), AVector.Y());
-}
 
 } // namespace quorlane

@@ -6,7 +6,7 @@
 #include "platform/qt/ErrorText.h"
 #include "platform/qt/Picture.h"
 #include "ui/CommandLine.h"
-#include "ui/Main.h"
+#include "ui/LayerPaint.h"
 #include "ui/Sweep.h"
 
 #include <QBuffer>

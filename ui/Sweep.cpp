@@ -5,7 +5,7 @@
 #include "platform/qt/Animation.h"
 #include "platform/qt/Picture.h"
 #include "platform/qt/QtCanvas.h"
-#include "ui/Main.h"
+#include "ui/LayerPaint.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

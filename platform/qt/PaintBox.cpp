@@ -16,6 +16,9 @@ TPaintBox::TPaintBox(QWidget* AParent)
 void TPaintBox::paintEvent(QPaintEvent* /*AEvent*/)
 {
     auto* Area = qobject_cast<TPanel*>(parentWidget());
+    // Nothing is painted under an opaque box: its paint starts the repaint of what it covers.
+    if (Area != nullptr && testAttribute(Qt::WA_OpaquePaintEvent))
+        Area->BeginRepaint();
     if (!FOnPaint || (Area != nullptr && Area->RepaintAborted()))
         return;
     QPainter Painter(this);

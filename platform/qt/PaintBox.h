@@ -3,7 +3,8 @@
 // A paint box: a windowless drawing surface with no background of its own, over whatever lies
 // beneath it. At every paint it hands its canvas to the paint handler, inside the application's
 // paint guard; when the handler fails, the repaint of the panel beneath (if it is a TPanel) ends
-// there.
+// there. A box marked opaque (Qt::WA_OpaquePaintEvent) must have its handler paint every pixel;
+// the panel does not paint beneath it, and its paint starts a repaint of the panel's area.
 
 #include "platform/qt/QtCanvas.h"
 

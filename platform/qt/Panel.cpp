@@ -10,7 +10,10 @@ namespace quorlane {
 
 TPanel::TPanel(QWidget* AParent)
     : QWidget(AParent)
-{ }
+{
+    // The fill and the bevel cover every pixel: nothing need be painted beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void TPanel::SetClientAligned(QWidget* AChild)
 {

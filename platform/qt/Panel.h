@@ -5,8 +5,9 @@
 // the inside of the bevel whenever the panel is resized or they are shown; a hidden one keeps its
 // size until it is shown again.
 //
-// A panel also remembers whether the current repaint of its area failed, so that the widgets that
-// paint over it after the failure leave that repaint alone.
+// A panel paints every pixel of itself (it is opaque: its parent does not paint beneath it). It
+// also remembers whether the current repaint of its area failed, so that the widgets that paint
+// over it after the failure leave that repaint alone.
 
 #include <QWidget>
 
@@ -30,6 +31,9 @@ public:
         return { 1, 1, std::max(0, width() - 2), std::max(0, height() - 2) };
     }
 
+    // Starts a repaint of the panel's area, as the panel's own paint does: for an opaque child,
+    // under which the panel does not paint.
+    void BeginRepaint() noexcept { FRepaintAborted = false; }
     // Ends the current repaint of the panel's area: widgets that paint later in it draw nothing.
     void AbortRepaint() noexcept { FRepaintAborted = true; }
     [[nodiscard]] bool RepaintAborted() const noexcept { return FRepaintAborted; }

@@ -85,34 +85,29 @@ void TQtCanvas::End() noexcept
 void TQtCanvas::SetRasterTarget(const TRasterTarget& ATarget) noexcept
 {
     FRaster = ATarget;
-    FBlockLeft = FBlockTop = Unreachable;
-    FBlockColumns = FBlockRows = 0;
-    FBlockBits = nullptr;
-    // Blocks of one device pixel per logical one only, and only where two fit.
+    FDots = {};
+    // Dots of one device pixel per logical one only, and only where one fits.
     if (ATarget.Bits == nullptr || ATarget.Scale != 1 || ATarget.ClipRight - ATarget.ClipLeft < 2
         || ATarget.ClipBottom - ATarget.ClipTop < 2)
         return;
-    FBlockLeft = ATarget.ClipLeft - ATarget.OriginX;
-    FBlockTop = ATarget.ClipTop - ATarget.OriginY;
-    FBlockColumns = static_cast<std::uint64_t>(ATarget.ClipRight - ATarget.ClipLeft - 2);
-    FBlockRows = static_cast<std::uint64_t>(ATarget.ClipBottom - ATarget.ClipTop - 2);
-    FBlockBits = ATarget.Bits + ATarget.ClipTop * ATarget.Stride + ATarget.ClipLeft;
+    // The dot of (X, Y) starts at (X - 1, Y - 1).
+    FDots.Bits = ATarget.Bits + ATarget.ClipTop * ATarget.Stride + ATarget.ClipLeft;
+    FDots.Stride = ATarget.Stride;
+    FDots.FirstX = ATarget.ClipLeft - ATarget.OriginX + 1;
+    FDots.FirstY = ATarget.ClipTop - ATarget.OriginY + 1;
+    FDots.Columns = static_cast<std::uint64_t>(ATarget.ClipRight - ATarget.ClipLeft - 2);
+    FDots.Rows = static_cast<std::uint64_t>(ATarget.ClipBottom - ATarget.ClipTop - 2);
 }
 
-TQtCanvas::TDotWindow TQtCanvas::Dots() const noexcept
+TDotWindow TQtCanvas::Dots() const noexcept
 {
-    TDotWindow Result;
-    if (FBlockBits == nullptr || PenWidth() != 1)
-        return Result;
-    // The dot of (X, Y) is the block whose corner is (X - 1, Y - 1).
-    Result.Bits = FBlockBits;
-    Result.Stride = FRaster.Stride;
-    Result.FirstX = FBlockLeft + 1;
-    Result.FirstY = FBlockTop + 1;
-    Result.Columns = FBlockColumns;
-    Result.Rows = FBlockRows;
-    Result.Pixel = 0xFF000000u | PenColor();
-    return Result;
+    return PenWidth() == 1 ? FDots : TDotWindow {};
+}
+
+void TQtCanvas::Fill(TColor AColor)
+{
+    if (FPainter != nullptr)
+        FPainter->fillRect(0, 0, FWidth, FHeight, ToQColor(AColor));
 }
 
 void TQtCanvas::FillBlock(std::int32_t ALeft, std::int32_t ATop) noexcept
