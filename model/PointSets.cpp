@@ -30,9 +30,10 @@ constexpr std::size_t LayoutWorkPerAdd = 64;
 // a small share of what it adds.
 constexpr std::size_t MaxBatch = std::size_t { 1 } << 18;
 
-// A merge moves every laid out node above the batch's lowest point, about the whole set, so a
-// batch pays while the set holds at most some tens of nodes per point of the largest batch.
-constexpr std::size_t BatchPaysUpTo = 64 * MaxBatch;
+// A merge moves every laid out node above the batch's lowest point, about the whole set, a
+// node in a nanosecond or two, where one add of a point on its own descends the tree, waiting for
+// memory at nearly every level of a large one: a batch pays from this share of the set on.
+constexpr std::size_t MovesPerSingleAdd = 128;
 
 // A batch's point while it is sorted and placed, and the explicit stack of its depths.
 constexpr std::size_t BatchBytesPerPoint = 2 * sizeof(double) + 3 * sizeof(std::uint32_t);
@@ -186,14 +187,17 @@ void TPointSet::Add(const TVector& AVector)
         ContinueLayout(LayoutWorkPerAdd);
 }
 
-std::int32_t TPointSet::BatchRoom() const noexcept
+std::int32_t TPointSet::BatchSize(std::int32_t AWanted) const noexcept
 {
-    if (FMaxNodes < LayoutFrom || static_cast<std::size_t>(FCount) > BatchPaysUpTo)
+    if (AWanted <= 0 || FMaxNodes < LayoutFrom)
         return 0;
     // A batch and a layout never run at once: the batch's temporary memory is the layout's.
     const std::size_t Scratch = LayoutScratchFor(FMaxNodes) - TSlotMarks::BytesFor(FMaxNodes);
-    return static_cast<std::int32_t>(std::min<std::size_t>(
-        { FMaxNodes - static_cast<std::size_t>(FCount), Scratch / BatchBytesPerPoint, MaxBatch }));
+    const std::size_t Size = std::min<std::size_t>({ static_cast<std::size_t>(AWanted),
+        FMaxNodes - static_cast<std::size_t>(FCount), Scratch / BatchBytesPerPoint, MaxBatch });
+    if (Size * MovesPerSingleAdd < static_cast<std::size_t>(FCount))
+        return 0;
+    return static_cast<std::int32_t>(Size);
 }
 
 bool TPointSet::IsLaidOut() const noexcept
@@ -222,8 +226,8 @@ bool TPointSet::LayOutSlice(std::size_t AWork)
 std::size_t TPointSet::ReserveBatch(std::int32_t ACount)
 {
     Assert(IsLaidOut(), "pre.TPointSet.AddBatch failed: the set is not laid out");
-    Assert(
-        ACount > 0 && ACount <= BatchRoom(), "pre.TPointSet.AddBatch failed: ACount out of range");
+    Assert(ACount > 0 && ACount == BatchSize(ACount),
+        "pre.TPointSet.AddBatch failed: ACount out of range");
     const auto Count = static_cast<std::size_t>(ACount);
     const std::size_t Total = FPool.Size() + Count;
     if (!FPool.Reserve(Total, FMaxNodes) || !FHangs.Reserve(Total, FMaxNodes)

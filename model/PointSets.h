@@ -67,14 +67,15 @@ public:
     // set unchanged. Finishes a batch's merge first, all at once.
     void Add(const TVector& AVector);
 
-    // The most points the next AddBatch may take; 0 when the budget has no room for a batch's
-    // temporary memory, or the set is so large that merging it with a batch would cost more than
-    // adding the points one by one: then Add them.
-    [[nodiscard]] std::int32_t BatchRoom() const noexcept;
+    // The size of the next batch for AWanted more points: at most AWanted, within the budget; 0
+    // when adding them one by one costs less (a merge moves about every laid out node, so a batch
+    // pays once it is not too small a share of the set), or the budget has no room for a batch's
+    // temporary memory.
+    [[nodiscard]] std::int32_t BatchSize(std::int32_t AWanted) const noexcept;
 
     // Adds ADraw(0), ADraw(1), ..., ADraw(ACount - 1), called in that order, with the outcome of
     // Add of each in turn: the same tree, the same duplicates dropped. The merge into the laid out
-    // nodes is left to LayOutSlice. Preconditions: IsLaidOut() and 0 < ACount <= BatchRoom()
+    // nodes is left to LayOutSlice. Preconditions: IsLaidOut() and 0 < ACount == BatchSize(ACount)
     // (otherwise TAssertionError), and no point has a NaN coordinate (TVector::Compare then orders
     // nothing). Raises TOutOfMemoryError, before the first call of ADraw and with the set
     // unchanged, when the system refuses the memory.

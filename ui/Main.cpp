@@ -36,9 +36,6 @@ std::int32_t Angle = 0;
 
 namespace {
 
-// "Add Random" looks at the clock and its progress once per batch of this many points, so that
-// the check costs nothing next to the adding itself.
-constexpr std::int32_t ProgressBatch = 512;
 // While the progress shows, the pending events are handled at least this often. A screen reader
 // asks the program about every event one call at a time, and each call waits for this; the
 // window would otherwise answer a few calls per batch of thousands of points, and the dialog
@@ -321,7 +318,7 @@ void TForm1::AddButtonClick()
 
 // Adds random points until the set holds ATarget. Once that has taken longer than the progress
 // delay, a progress dialog shows how far it got, and the pending events are handled once per
-// batch: the window repaints, Cancel is seen, and so is a close of the window, which ends the add
+// step: the window repaints, Cancel is seen, and so is a close of the window, which ends the add
 // as Cancel does and is carried out as soon as the add is over (also when an error ends it).
 //
 // The dialog is not modal: a window blocked by a modal one never hears of the window manager's
@@ -344,8 +341,11 @@ void TForm1::AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight)
     // Declared before the dialog, so that the controls come back once it has gone.
     std::optional<TDisabledScope> Disabled;
     std::unique_ptr<QProgressDialog> Progress;
+    // The add looks at the clock and its progress once per step, which is short enough for the
+    // dialog to answer and long enough for the check to cost nothing next to the adding itself.
+    TRandomAdd Adding(ATarget, AWidth, AHeight);
     for (;;) {
-        if (quorlane::AddRandomPoints(ATarget, AWidth, AHeight, ProgressBatch))
+        if (Adding.Step())
             return;
         if (!Progress && std::chrono::milliseconds(Clock.elapsed()) >= FProgressDelay) {
             Progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding random points…"),

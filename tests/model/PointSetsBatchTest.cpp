@@ -138,8 +138,16 @@ TEST_P(BatchTest, EveryStepLeavesTheTreeOfOneByOneInsertion)
                 while (!Set.LayOutSlice(std::max(1'000, Set.Count() / 8))) {
                     ASSERT_NO_THROW(Set.CheckInvariants()) << When << ", laying out";
                 }
-                const std::int32_t Batch = std::min(Left, Set.BatchRoom());
-                ASSERT_GT(Batch, 0) << When;
+                const std::int32_t Batch = Set.BatchSize(Left);
+                if (Batch == 0) {
+                    // Too few for a batch to pay.
+                    for (; Left > 0; --Left) {
+                        const TVector P = Source.Next(Step.Kind);
+                        Set.Add(P);
+                        Mirror.Add(P.X(), P.Y());
+                    }
+                    break;
+                }
                 Set.AddBatch(Batch, [&](std::int32_t) {
                     const TVector P = Source.Next(Step.Kind);
                     Mirror.Add(P.X(), P.Y());
@@ -215,7 +223,7 @@ TEST(PointSetBatch, ABatchWithoutRoomIsRefused)
         return "no assertion";
     };
     EXPECT_EQ(Message(0).rfind("pre.TPointSet.AddBatch failed: ACount out of range", 0), 0u);
-    EXPECT_EQ(Message(Set.BatchRoom() + 1).rfind("pre.TPointSet.AddBatch failed", 0), 0u);
+    EXPECT_EQ(Message(Set.BatchSize(INT32_MAX) + 1).rfind("pre.TPointSet.AddBatch failed", 0), 0u);
     Set.Add({ 1, 1 });
     EXPECT_FALSE(Set.IsLaidOut());
     EXPECT_EQ(Message(1).rfind("pre.TPointSet.AddBatch failed: the set is not laid out", 0), 0u);
@@ -231,22 +239,30 @@ TEST(PointSetBatch, BatchesFillTheBudgetExactlyAsSingleAddsDo)
     testing::TOrderMirror Mirror;
     TSource Source;
     std::int32_t Batches = 0;
-    for (;;) {
-        while (!Set.LayOutSlice()) { }
-        const std::int32_t Batch = Set.BatchRoom();
-        if (Batch == 0)
-            break;
-        ++Batches;
-        Set.AddBatch(Batch, [&](std::int32_t) {
-            const TVector P = Source.Next(TKind::Coarse);
-            Mirror.Add(P.X(), P.Y());
-            return P;
-        });
-    }
+    std::int32_t Singles = 0;
+    try {
+        for (;;) {
+            while (!Set.LayOutSlice()) { }
+            const std::int32_t Batch = Set.BatchSize(INT32_MAX);
+            if (Batch == 0) {
+                const TVector P = Source.Next(TKind::Coarse);
+                Set.Add(P);
+                Mirror.Add(P.X(), P.Y());
+                ++Singles;
+                continue;
+            }
+            ++Batches;
+            Set.AddBatch(Batch, [&](std::int32_t) {
+                const TVector P = Source.Next(TKind::Coarse);
+                Mirror.Add(P.X(), P.Y());
+                return P;
+            });
+        }
+    } catch (const TOutOfMemoryError&) { }
     EXPECT_GT(Batches, 1);
+    EXPECT_GT(Singles, 0);
     EXPECT_EQ(Set.Count(), Room);
     EXPECT_LE(Set.MemoryUsed(), TPointSet::BudgetFor(Room));
-    EXPECT_THROW(Set.Add(Source.Next(TKind::Ascending)), TOutOfMemoryError);
     ExpectSame(Set, Mirror, "at the budget");
 }
 
