@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace quorlane {
 
@@ -57,6 +58,12 @@ public:
             || detail::GrowMapped(FData, FCapacity, ACount, ALimit, sizeof(T), MinimumCapacity);
     }
     void Release() noexcept { detail::ReleaseMapped(FData, FCapacity, sizeof(T)); }
+    // Exchanges the elements of the two arrays, without moving them.
+    void SwapWith(TMappedArray& AOther) noexcept
+    {
+        std::swap(FData, AOther.FData);
+        std::swap(FCapacity, AOther.FCapacity);
+    }
 
 private:
     // The first growth takes at least this many, so that a small set does not remap for each.

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,24 @@ constexpr std::size_t MaxBatch = std::size_t { 1 } << 18;
 // memory at nearly every level of a large one: a batch pays from this share of the set on.
 constexpr std::size_t MovesPerSingleAdd = 128;
 
-// A batch's point while it is sorted and placed, and the explicit stack of its depths.
-constexpr std::size_t BatchBytesPerPoint = 2 * sizeof(double) + 3 * sizeof(std::uint32_t);
+// A batch's point (24 bytes) as drawn and as sorted, and the counts of its sort, later the explicit
+// stack of its depths.
+constexpr std::size_t BatchBytesPerPoint
+    = 2 * (2 * sizeof(double) + 2 * sizeof(std::uint32_t)) + sizeof(std::uint32_t);
+
+// The order of a batch's points: the set's, then arrival.
+[[nodiscard]] bool Before(double AX, double AY, std::uint32_t AArrival, double BX, double BY,
+    std::uint32_t BArrival) noexcept
+{
+    if (AX != BX)
+        return AX < BX;
+    if (AY != BY)
+        return AY < BY;
+    return AArrival < BArrival;
+}
+
+// How far the search for a batch point's gap scans before it gallops.
+constexpr PNode ScanBeforeGallop = 64;
 
 // The first point of each gap's run is flagged in its arrival (arrivals are below 2^31).
 constexpr std::uint32_t GapStart = std::uint32_t { 1 } << 31;
@@ -231,8 +248,10 @@ std::size_t TPointSet::ReserveBatch(std::int32_t ACount)
     const auto Count = static_cast<std::size_t>(ACount);
     const std::size_t Total = FPool.Size() + Count;
     if (!FPool.Reserve(Total, FMaxNodes) || !FHangs.Reserve(Total, FMaxNodes)
-        || !FBatch.Reserve(Count, Count) || !FBatchStack.Reserve(Count, Count)) {
+        || !FBatch.Reserve(Count, Count) || !FBatchSorted.Reserve(Count, Count)
+        || !FBatchStack.Reserve(Count + 1, Count + 1)) {
         FBatch.Release();
+        FBatchSorted.Release();
         FBatchStack.Release();
         RaiseOutOfMemory();
     }
@@ -241,17 +260,11 @@ std::size_t TPointSet::ReserveBatch(std::int32_t ACount)
 
 void TPointSet::InsertBatch(std::int32_t ACount)
 {
-    static_assert(sizeof(TBatchPoint) + sizeof(std::uint32_t) == BatchBytesPerPoint);
+    static_assert(2 * sizeof(TBatchPoint) + sizeof(std::uint32_t) == BatchBytesPerPoint);
+    const auto Count = static_cast<std::size_t>(ACount);
+    SortBatch(Count);
     TBatchPoint* const Batch = FBatch.Data();
     std::uint32_t* const Stack = FBatchStack.Data();
-    const auto Count = static_cast<std::size_t>(ACount);
-    std::sort(Batch, Batch + Count, [](const TBatchPoint& A, const TBatchPoint& B) {
-        if (A.X != B.X)
-            return A.X < B.X;
-        if (A.Y != B.Y)
-            return A.Y < B.Y;
-        return A.Arrival < B.Arrival;
-    });
     // The points of one gap between two laid out neighbours (or of the empty set) form among
     // themselves the tree their arrival gives: the Cartesian tree of (order, arrival), whose root
     // hangs where the gap does, one below the deeper neighbour. A node's ancestors in it are those
@@ -260,11 +273,9 @@ void TPointSet::InsertBatch(std::int32_t ACount)
     // This pass drops the duplicates (the first arrival stays, as with Add) and counts the
     // ancestors before; the next one those after.
     const PNode LaidOut = FPool.Size();
-    const auto DepthOf = [this](PNode ASlot) { return FPool.Links(ASlot).Depth; };
-    PNode Next = 0; // the first laid out node not below the current point
-    PNode Gap = NilNode;
-    std::int32_t GapDepth = 0;
-    std::size_t Height = 0;
+    // First each point's gap (the slot of the next laid out node), in its depth for now; the
+    // depths of the gaps' neighbours lie apart, so they are fetched ahead in the next pass.
+    PNode Next = 0;
     std::size_t Kept = 0;
     TVector Previous(0, 0);
     for (std::size_t I = 0; I != Count; ++I) {
@@ -278,18 +289,33 @@ void TPointSet::InsertBatch(std::int32_t ACount)
         Next = NextNotBelow(Vector, Next);
         if (Next != LaidOut && TVector::Compare(Vector, FPool.Point(Next)) == 0)
             continue;
-        std::uint32_t Arrival = Point.Arrival;
-        if (Next != Gap) {
-            Gap = Next;
-            GapDepth = 1
-                + std::max(Next > 0 ? DepthOf(Next - 1) : -1, Next < LaidOut ? DepthOf(Next) : -1);
-            Height = 0;
-            Arrival |= GapStart;
+        Batch[Kept++] = { Point.X, Point.Y, Point.Arrival, static_cast<std::int32_t>(Next) };
+    }
+    const auto DepthOf
+        = [this, LaidOut](PNode ASlot) { return ASlot < LaidOut ? FPool.Links(ASlot).Depth : -1; };
+    constexpr std::size_t FetchAhead = 16;
+    PNode Gap = NilNode;
+    std::int32_t GapDepth = 0;
+    std::size_t Height = 0;
+    for (std::size_t I = 0; I != Kept; ++I) {
+        if (I + FetchAhead < Kept && LaidOut != 0) {
+            const auto Ahead = static_cast<PNode>(Batch[I + FetchAhead].Depth);
+            __builtin_prefetch(&FPool.Links(std::min(Ahead, LaidOut - 1)));
+            __builtin_prefetch(&FPool.Links(Ahead != 0 ? Ahead - 1 : 0));
         }
-        while (Height != 0 && Stack[Height - 1] > Point.Arrival)
+        TBatchPoint& Point = Batch[I];
+        const auto Slot = static_cast<PNode>(Point.Depth);
+        const std::uint32_t Arrival = Point.Arrival;
+        if (Slot != Gap) {
+            Gap = Slot;
+            GapDepth = 1 + std::max(Slot > 0 ? DepthOf(Slot - 1) : -1, DepthOf(Slot));
+            Height = 0;
+            Point.Arrival |= GapStart;
+        }
+        while (Height != 0 && Stack[Height - 1] > Arrival)
             --Height;
-        Batch[Kept++] = { Point.X, Point.Y, Arrival, GapDepth + static_cast<std::int32_t>(Height) };
-        Stack[Height++] = Point.Arrival;
+        Point.Depth = GapDepth + static_cast<std::int32_t>(Height);
+        Stack[Height++] = Arrival;
     }
     std::int32_t Deepest = FDeepest;
     std::int64_t DepthSum = 0;
@@ -322,13 +348,62 @@ void TPointSet::InsertBatch(std::int32_t ACount)
     FMerging = true;
 }
 
+void TPointSet::SortBatch(std::size_t ACount) noexcept
+{
+    const auto Less = [](const TBatchPoint& A, const TBatchPoint& B) {
+        return Before(A.X, A.Y, A.Arrival, B.X, B.Y, B.Arrival);
+    };
+    TBatchPoint* const Drawn = FBatch.Data();
+    const auto [Lowest, Highest] = std::minmax_element(Drawn, Drawn + ACount,
+        [](const TBatchPoint& A, const TBatchPoint& B) { return A.X < B.X; });
+    const double Low = Lowest->X;
+    const double Span = Highest->X - Low;
+    // Points that are not spread over a range of x go by comparisons alone.
+    if (!(Span > 0 && Span <= std::numeric_limits<double>::max()) || ACount < 64) {
+        std::sort(Drawn, Drawn + ACount, Less);
+        FBatchSorted.Release();
+        return;
+    }
+    // A bucket per point by x, a monotone function of x, so that the buckets come in order: the
+    // random points of "Add Random" land one or two to a bucket, which leaves a few comparisons.
+    // The points go into the buckets in arrival order, and each bucket is sorted by comparisons.
+    std::uint32_t* const Counts = FBatchStack.Data();
+    std::fill(Counts, Counts + ACount + 1, 0);
+    const double Scale = static_cast<double>(ACount) / Span;
+    const auto BucketOf = [Low, Scale, ACount](double AX) {
+        return std::min(static_cast<std::size_t>((AX - Low) * Scale), ACount - 1);
+    };
+    for (std::size_t I = 0; I != ACount; ++I)
+        ++Counts[BucketOf(Drawn[I].X) + 1];
+    for (std::size_t I = 1; I <= ACount; ++I)
+        Counts[I] += Counts[I - 1];
+    TBatchPoint* const Sorted = FBatchSorted.Data();
+    for (std::size_t I = 0; I != ACount; ++I)
+        Sorted[Counts[BucketOf(Drawn[I].X)]++] = Drawn[I];
+    // Now Counts[B] is where bucket B ends.
+    std::size_t Begin = 0;
+    for (std::size_t Bucket = 0; Bucket != ACount; ++Bucket) {
+        const std::size_t End = Counts[Bucket];
+        if (End - Begin > 1)
+            std::sort(Sorted + Begin, Sorted + End, Less);
+        Begin = End;
+    }
+    FBatch.SwapWith(FBatchSorted);
+    FBatchSorted.Release();
+}
+
 PNode TPointSet::NextNotBelow(const TVector& AVector, PNode AFrom) const noexcept
 {
-    // Galloping from AFrom: the batch comes in order, so the next gap is usually near.
+    // The batch comes in order, so the next gap is usually near: a short scan, which reads the
+    // points as the memory streams them, then galloping.
     const PNode LaidOut = FPool.Size();
     const auto Below = [this, &AVector](PNode ASlot) {
         return TVector::Compare(FPool.Point(ASlot), AVector) < 0;
     };
+    const PNode ScanEnd = AFrom + std::min<PNode>(LaidOut - AFrom, ScanBeforeGallop);
+    for (; AFrom != ScanEnd; ++AFrom)
+        if (!Below(AFrom))
+            return AFrom;
     if (AFrom == LaidOut || !Below(AFrom))
         return AFrom;
     PNode Low = AFrom + 1; // the first slot not known to be below
@@ -410,6 +485,7 @@ void TPointSet::Clear() noexcept
     FAdded[1].Release();
     FMoveStack.Release();
     FBatch.Release();
+    FBatchSorted.Release();
     FBatchStack.Release();
     FBatchLeft = 0;
     FMerging = false;

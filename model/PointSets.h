@@ -89,7 +89,7 @@ public:
     // time. Returns whether nothing more is to be done: the set is laid out, or its budget has no
     // room for a layout. Raises TOutOfMemoryError when the system refuses a layout's memory; the
     // set is complete either way.
-    static constexpr std::size_t SliceWork = std::size_t { 1 } << 21;
+    static constexpr std::size_t SliceWork = std::size_t { 1 } << 19;
     [[nodiscard]] bool LayOutSlice(std::size_t AWork = SliceWork);
 
     // Releases every node; the set is then empty.
@@ -153,6 +153,8 @@ private:
     // ContinueMerge carries on from the top down, at least AWork nodes or what is left.
     [[nodiscard]] std::size_t ReserveBatch(std::int32_t ACount);
     void InsertBatch(std::int32_t ACount);
+    // Sorts the first ACount points of FBatch by the set's order, then arrival.
+    void SortBatch(std::size_t ACount) noexcept;
     // The first laid out slot from AFrom on whose point is not below AVector (or the end).
     [[nodiscard]] PNode NextNotBelow(const TVector& AVector, PNode AFrom) const noexcept;
     void ContinueMerge(std::size_t AWork) noexcept;
@@ -184,9 +186,11 @@ private:
     bool FLayingOut = false;
     // The explicit stack of MoveSubtree, for as many nodes as the merged pool holds.
     TMappedArray<PNode> FMoveStack;
-    // A batch: its points in order, [0, FBatchLeft) still to merge below the laid out slots
-    // [0, FOldEnd), and the explicit stack of its depths. While FMerging, nothing is added.
+    // A batch: its points in order (sorted from FBatch into FBatchSorted, which then change
+    // places), [0, FBatchLeft) still to merge below the laid out slots [0, FOldEnd), and the
+    // counts of its sort, then the explicit stack of its depths. While FMerging, nothing is added.
     TMappedArray<TBatchPoint> FBatch;
+    TMappedArray<TBatchPoint> FBatchSorted;
     TMappedArray<std::uint32_t> FBatchStack;
     PNode FBatchLeft = 0;
     bool FMerging = false;
