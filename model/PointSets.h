@@ -83,6 +83,8 @@ public:
 
     // Whether every node lies in the laid out arrays, so that Visit is one scan over them.
     [[nodiscard]] bool IsLaidOut() const noexcept;
+    // Whether a batch's merge is still to be finished by LayOutSlice (Add would finish it at once).
+    [[nodiscard]] bool IsMergingBatch() const noexcept { return FMerging; }
 
     // Moves at least AWork nodes (the default: a few milliseconds' work), or what is left, of a
     // batch's merge or of a layout into place, or starts the layout of the nodes added one at a

@@ -68,6 +68,11 @@ bool TRandomAdd::Step()
     const std::int32_t Draws = std::min(std::max(FTarget - Set.Count(), 0), FDrawsLeft);
     if (Draws == 0)
         return !FBatched || Set.LayOutSlice();
+    // A batch's merge goes on in slices, which Add would take all at once.
+    if (Set.IsMergingBatch()) {
+        (void)Set.LayOutSlice();
+        return false;
+    }
     const std::int32_t Batch
         = Set.BatchSize(std::min(Draws, std::max(FGrowth / GrowthPerBatch, SmallAdd)));
     if (Batch > 0) {
