@@ -31,6 +31,11 @@ constexpr std::size_t LayoutWorkPerAdd = 64;
 // a small share of what it adds.
 constexpr std::size_t MaxBatch = std::size_t { 1 } << 18;
 
+// Finding the gaps of a batch's points streams about the whole array of points through the cache
+// at once: beyond this many nodes, that alone would hold up the progress of "Add Random" for more
+// than the few tens of milliseconds a step may take.
+constexpr std::size_t BatchesUpTo = std::size_t { 1 } << 23;
+
 // A merge moves every laid out node above the batch's lowest point, about the whole set, a
 // node in a nanosecond or two, where one add of a point on its own descends the tree, waiting for
 // memory at nearly every level of a large one: a batch pays from this share of the set on.
@@ -212,7 +217,8 @@ std::int32_t TPointSet::BatchSize(std::int32_t AWanted) const noexcept
     const std::size_t Scratch = LayoutScratchFor(FMaxNodes) - TSlotMarks::BytesFor(FMaxNodes);
     const std::size_t Size = std::min<std::size_t>({ static_cast<std::size_t>(AWanted),
         FMaxNodes - static_cast<std::size_t>(FCount), Scratch / BatchBytesPerPoint, MaxBatch });
-    if (Size * MovesPerSingleAdd < static_cast<std::size_t>(FCount))
+    if (Size * MovesPerSingleAdd < static_cast<std::size_t>(FCount)
+        || static_cast<std::size_t>(FCount) > BatchesUpTo)
         return 0;
     return static_cast<std::int32_t>(Size);
 }
