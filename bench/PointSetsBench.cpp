@@ -189,7 +189,7 @@ BENCHMARK(BM_AddRandomCommand)
 
 std::int64_t Seen = 0;
 double Sum = 0;
-void Count(const TVector& AVector)
+void Tally(const TVector& AVector)
 {
     ++Seen;
     Sum += AVector.X();
@@ -209,10 +209,10 @@ void BM_WalkAfterAdd(benchmark::State& AState)
     PointSet->Visit(Collect);
     const std::vector<TVector> Flat = std::exchange(Walked, {});
     Interleave(
-        AState, "walk", [] { PointSet->Visit(Count); }, "flat",
+        AState, "walk", [] { PointSet->Visit(Tally); }, "flat",
         [&Flat] {
             for (const TVector& Point : Flat)
-                Count(Point);
+                Tally(Point);
         });
     benchmark::DoNotOptimize(Sum);
     AState.counters["laid_out"] = PointSet->IsLaidOut() ? 1 : 0;
@@ -302,7 +302,6 @@ BENCHMARK(BM_AddRandom)
 // everything added between two layouts is one chain.
 void BM_AddMaxLatency(benchmark::State& AState)
 {
-    using TClock = std::chrono::steady_clock;
     const std::int64_t Count = AState.range(0);
     const bool Ascending = AState.range(1) != 0;
     const std::size_t Budget = Count == 0 ? std::size_t { 2 } << 30 : DefaultMemoryBudget();

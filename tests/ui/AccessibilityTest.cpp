@@ -474,8 +474,8 @@ void TAccessibilityTest::aLongAddReportsItsProgressAFewTimesASecondAndItsEnd()
 {
     FForm->SetProgressDelay(std::chrono::milliseconds(0));
     TEventLog Log;
-    AddRandom(QStringLiteral("1500000"));
-    QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("1500003"));
+    AddRandom(QStringLiteral("4000000"));
+    QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("4000003"));
     QList<qint64> Updates;
     int Last = -1;
     for (const TEventLog::TEvent& Event : Log.Events()) {
@@ -484,7 +484,7 @@ void TAccessibilityTest::aLongAddReportsItsProgressAFewTimesASecondAndItsEnd()
             continue;
         Updates.append(Event.At);
         // Each update shows a new percentage.
-        const int Percent = static_cast<int>(Event.Value.toLongLong() * 100 / 1'500'000);
+        const int Percent = static_cast<int>(Event.Value.toLongLong() * 100 / 4'000'000);
         QVERIFY2(Percent != Last, qPrintable(QString::number(Percent)));
         Last = Percent;
     }
@@ -498,7 +498,7 @@ void TAccessibilityTest::aLongAddReportsItsProgressAFewTimesASecondAndItsEnd()
     QVERIFY(Log.Announced().isEmpty() || FForm->isActiveWindow());
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
-    QTRY_COMPARE(Log.Announced(), QStringList { QStringLiteral("1500003 points") });
+    QTRY_COMPARE(Log.Announced(), QStringList { QStringLiteral("4000003 points") });
 }
 
 } // namespace quorlane
