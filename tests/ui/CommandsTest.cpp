@@ -28,7 +28,13 @@ std::unique_ptr<TPointSet> OneByOne(std::uint32_t AState, std::size_t ABudget)
 {
     auto Set = std::make_unique<TPointSet>(ABudget);
     TRandomSource Source;
-    while (Source.State() != AState) {
+    // Far more draws than any case makes: a sequence that stands between a point's two draws is
+    // never met by whole points.
+    for (std::int64_t Draws = 0; Source.State() != AState; ++Draws) {
+        if (Draws == 2'000'000) {
+            ADD_FAILURE() << "the random sequence does not stand after a point's draws";
+            break;
+        }
         const double X = Source.Next() * Side;
         const double Y = Source.Next() * Side;
         Set->Add({ X, Y });
