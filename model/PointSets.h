@@ -20,10 +20,10 @@
 // out neighbours by binary search and descends only the added subtree between them. Once added
 // nodes make up a sixteenth of the set, a layout merges them into the array in slices, a bounded
 // one in each Add that follows. A batch is sorted, its depths follow from its order and arrival
-// (below), and it is merged into the array from the top down, in slices too (LayOutSlice); while a
-// merge or a layout runs, the set is complete and every walk sees all of it. Every walk is a loop
-// with an explicit stack on the heap, never a recursion, so a tree that has degenerated into a
-// chain of millions of points is walked, measured and released safely.
+// (InsertBatch says how), and it is merged into the array from the top down, in slices too
+// (LayOutSlice); while a merge or a layout runs, the set is complete and every walk sees all of it.
+// Every walk is a loop with an explicit stack on the heap, never a recursion, so a tree that has
+// degenerated into a chain of millions of points is walked, measured and released safely.
 
 #include "model/NodePool.h"
 #include "model/Vectors.h"
