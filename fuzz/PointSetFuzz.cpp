@@ -3,7 +3,9 @@
 // unbalanced search trees, not from a tree: a new key hangs below whichever of its in-order
 // neighbours is deeper (its predecessor or its successor), so its depth is one more than theirs.
 // Count, the in-order walk (bit for bit, so the first of two equal points such as 0 and -0 stays),
-// TreeHeight and AverageRootDistance, with its overflow, must all agree.
+// every node's depth, TreeHeight and AverageRootDistance, with its overflow, must all agree, and
+// the set's own invariants (CheckInvariants) must hold. Points go in one by one or in batches
+// (AddBatch), which must give the same tree.
 //
 // Each input byte is one operation:
 //   00-7F  add a grid point: x from 16 values (low four bits), y from 8 values (next three bits),
@@ -14,7 +16,10 @@
 //          the middle of the order. 8F 8F and 9F 9F add 65,536 points at one end: such a chain
 //          under one more point is the smallest tree whose depth sum overflows, while the chain
 //          alone just fits. A chain that long costs a thousand short inputs, hence the two bytes;
-//   C0-CF  Clear;  D0-DF  destroy the set and start a new one;  E0-FF  compare with the oracle.
+//   C0-CF  Clear;  D0-DF  destroy the set and start a new one;  E0-EF  compare with the oracle;
+//   F0-FF  the grid points of the 4 (low three bits + 1) bytes of 00-7F that follow go in as one
+//          batch (one by one where the set says a batch does not pay); with bit 3 set its merge
+//          is left halfway, as a cancelled "Add Random" leaves it, for what follows to find.
 // The set is compared once more at the end. Budgets keep any one input fast.
 
 #include "fuzz/FuzzSupport.h"
@@ -61,6 +66,12 @@ std::string PointText(double AX, double AY)
 
 void Compare(const TPointSet& ASet, const testing::TOrderMirror& AMirror)
 {
+    std::vector<std::int32_t> Depths;
+    try {
+        ASet.CheckInvariants(&Depths);
+    } catch (const TAssertionError& E) {
+        Mismatch(E.what());
+    }
     const auto& Points = AMirror.Points();
     const auto Count = static_cast<std::int64_t>(Points.size());
     if (ASet.Count() != Count)
@@ -79,6 +90,13 @@ void Compare(const TPointSet& ASet, const testing::TOrderMirror& AMirror)
             Mismatch(
                 "Visit gave " + PointText(Point.X(), Point.Y()) + ", expected " + PointText(X, Y));
         ++Expected;
+    }
+    auto Depth = Depths.begin();
+    for (const auto& [Point, Wanted] : Points) {
+        if (*Depth != Wanted)
+            Mismatch("depth " + std::to_string(*Depth) + " of "
+                + PointText(Point.first, Point.second) + ", expected " + std::to_string(Wanted));
+        ++Depth;
     }
 
     if (TreeHeight(&ASet) != AMirror.Height())
@@ -111,6 +129,10 @@ public:
     void Run(const std::uint8_t* AData, std::size_t ASize)
     {
         for (std::size_t I = 0; I < ASize; ++I) {
+            if (AData[I] >= 0xF0) {
+                I = AddBatch(AData, ASize, I);
+                continue;
+            }
             const bool Long = (AData[I] == 0x8F || AData[I] == 0x9F) && I + 1 < ASize
                 && AData[I + 1] == AData[I];
             Step(AData[I], Long);
@@ -120,6 +142,37 @@ public:
     }
 
 private:
+    // The batch that the byte at AAt starts; returns the index of its last byte.
+    std::size_t AddBatch(const std::uint8_t* AData, std::size_t ASize, std::size_t AAt)
+    {
+        const bool Halfway = (AData[AAt] & 8) != 0;
+        const std::size_t Wanted = 4 * ((AData[AAt] & 7) + 1);
+        std::vector<TVector> Batch;
+        std::size_t Last = AAt;
+        while (Batch.size() < Wanted && Last + 1 < ASize && AData[Last + 1] < 0x80) {
+            ++Last;
+            Batch.emplace_back(GridX[AData[Last] & 0xF], GridY[(AData[Last] >> 4) & 7]);
+        }
+        if (Batch.empty())
+            return Last;
+        while (!FSet->LayOutSlice(64)) { }
+        const auto Count = static_cast<std::int32_t>(Batch.size());
+        if (FSet->BatchSize(Count) != Count) {
+            for (const TVector& Point : Batch)
+                Add(Point.X(), Point.Y());
+            return Last;
+        }
+        FSet->AddBatch(Count,
+            [&Batch](std::int32_t AIndex) { return Batch[static_cast<std::size_t>(AIndex)]; });
+        for (const TVector& Point : Batch)
+            FMirror.Add(Point.X(), Point.Y());
+        if (!Halfway)
+            while (!FSet->LayOutSlice(64)) { }
+        else
+            (void)FSet->LayOutSlice(1);
+        return Last;
+    }
+
     void Add(double AX, double AY)
     {
         FSet->Add({ AX, AY });

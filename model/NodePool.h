@@ -1,21 +1,77 @@
 #pragma once
 
-// The nodes of a point set in one array, linked by index: a link takes 4 bytes and costs one load
-// to follow, and the set decides where each node lies. The array is mapped from the system
-// (Memory.h): only the slots written are resident, growth remaps the pages instead of copying
-// them, and Release gives all of them back.
+// The memory of a point set, one class per job, all on one mapped array:
+//   TMappedArray  a growable array mapped from the system (Memory.h): only the slots written are
+//                 resident, growth remaps the pages instead of copying them, Release gives all of
+//                 them back;
+//   TNodePool     nodes linked by index, appended one at a time (the nodes added since a layout);
+//   TSplitPool    nodes in order, their points in one array and their links in another (the laid
+//                 out nodes), so that a scan moves 16 bytes a node as a flat array of points does;
+//   TSlotMarks    one bit per slot of a split pool, tested 64 slots at a time.
 
 #include "model/Vectors.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace quorlane {
 
 // Index of a node in its set's pool; NilNode stands for an empty link.
 using PNode = std::uint32_t;
 inline constexpr PNode NilNode = UINT32_MAX;
+
+namespace detail {
+
+// Grows the mapped block at AData (ACapacity elements of AElement bytes) to at least ACount
+// elements: twice the capacity, at least AMinimum, at most ALimit. False, with nothing changed,
+// when ACount exceeds ALimit or the system refuses.
+[[nodiscard]] bool GrowMapped(void*& AData, std::size_t& ACapacity, std::size_t ACount,
+    std::size_t ALimit, std::size_t AElement, std::size_t AMinimum) noexcept;
+void ReleaseMapped(void*& AData, std::size_t& ACapacity, std::size_t AElement) noexcept;
+
+} // namespace detail
+
+// A growable array of ACapacity elements of T, each of which is what was last stored in it (or
+// zero bytes). T moves as bytes when the array grows, so it must be trivially copyable.
+template <typename T> class TMappedArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    TMappedArray() = default;
+    TMappedArray(const TMappedArray&) = delete;
+    TMappedArray& operator=(const TMappedArray&) = delete;
+    ~TMappedArray() { Release(); }
+
+    [[nodiscard]] T* Data() noexcept { return static_cast<T*>(FData); }
+    [[nodiscard]] const T* Data() const noexcept { return static_cast<const T*>(FData); }
+    [[nodiscard]] T& operator[](std::size_t AIndex) noexcept { return Data()[AIndex]; }
+    [[nodiscard]] const T& operator[](std::size_t AIndex) const noexcept { return Data()[AIndex]; }
+    [[nodiscard]] std::size_t Capacity() const noexcept { return FCapacity; }
+
+    // Makes room for ACount elements, never more than ALimit; false when the limit or the system
+    // has no room (then nothing changed). Elements move only here.
+    [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept
+    {
+        return ACount <= FCapacity
+            || detail::GrowMapped(FData, FCapacity, ACount, ALimit, sizeof(T), MinimumCapacity);
+    }
+    void Release() noexcept { detail::ReleaseMapped(FData, FCapacity, sizeof(T)); }
+    // Exchanges the elements of the two arrays, without moving them.
+    void SwapWith(TMappedArray& AOther) noexcept
+    {
+        std::swap(FData, AOther.FData);
+        std::swap(FCapacity, AOther.FCapacity);
+    }
+
+private:
+    // The first growth takes at least this many, so that a small set does not remap for each.
+    static constexpr std::size_t MinimumCapacity = 1024;
+
+    void* FData = nullptr;
+    std::size_t FCapacity = 0;
+};
 
 // 28 bytes, packed: an eighth less memory than the naturally aligned 32, for the nodes added since
 // the last layout and for every walk over them. The coordinates are stored as plain doubles, since
@@ -36,24 +92,17 @@ struct TNode {
 
 static_assert(sizeof(TNode) == 28);
 
+// Nodes appended one at a time and linked by index.
 class TNodePool {
 public:
-    TNodePool() = default;
-    TNodePool(const TNodePool&) = delete;
-    TNodePool& operator=(const TNodePool&) = delete;
-    ~TNodePool() { Release(); }
-
     [[nodiscard]] TNode& operator[](PNode AIndex) noexcept { return FNodes[AIndex]; }
     [[nodiscard]] const TNode& operator[](PNode AIndex) const noexcept { return FNodes[AIndex]; }
     [[nodiscard]] PNode Size() const noexcept { return FSize; }
-    // The first slot (null while the pool holds none).
-    [[nodiscard]] const TNode* Data() const noexcept { return FNodes; }
 
-    // Makes room for ACount nodes in all, never more than ALimit; returns false when the limit or
-    // the system has no room. Nodes move only here.
+    // As TMappedArray::Reserve.
     [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept
     {
-        return ACount <= FCapacity || Grow(ACount, ALimit);
+        return FNodes.Reserve(ACount, ALimit);
     }
     // Stores ANode in the next slot, for which Reserve made room.
     PNode Append(const TNode& ANode) noexcept
@@ -61,21 +110,19 @@ public:
         FNodes[FSize] = ANode;
         return FSize++;
     }
-    // Takes the slots up to ACount in use as they are, for which Reserve made room; the set fills
-    // them in its own order.
-    void Extend(PNode ACount) noexcept { FSize = ACount; }
     // Frees every slot; the pool is then empty.
-    void Release() noexcept;
+    void Release() noexcept
+    {
+        FNodes.Release();
+        FSize = 0;
+    }
 
 private:
-    [[nodiscard]] bool Grow(std::size_t ACount, std::size_t ALimit) noexcept;
-
-    TNode* FNodes = nullptr;
+    TMappedArray<TNode> FNodes;
     PNode FSize = 0;
-    std::size_t FCapacity = 0;
 };
 
-// The links and depth of a node of a split pool (TSplitPool).
+// The links and depth of a node of a split pool.
 struct TLinks {
     PNode Left;
     PNode Right;
@@ -84,69 +131,54 @@ struct TLinks {
 
 static_assert(sizeof(TVector) + sizeof(TLinks) == sizeof(TNode));
 
-// Nodes split in two arrays, the points in one and their links and depths in the other, so that a
-// scan over the points in order moves 16 bytes a node instead of 28; a node takes as much memory
-// as a TNode. Mapped as TNodePool is.
+// Nodes split in two arrays, the points in one and their links and depths in the other; a node
+// takes as much memory as a TNode. The set fills the slots in its own order.
 class TSplitPool {
 public:
-    TSplitPool() = default;
-    TSplitPool(const TSplitPool&) = delete;
-    TSplitPool& operator=(const TSplitPool&) = delete;
-    ~TSplitPool() { Release(); }
-
     [[nodiscard]] TVector& Point(PNode AIndex) noexcept { return FPoints[AIndex]; }
     [[nodiscard]] const TVector& Point(PNode AIndex) const noexcept { return FPoints[AIndex]; }
     [[nodiscard]] TLinks& Links(PNode AIndex) noexcept { return FLinks[AIndex]; }
     [[nodiscard]] const TLinks& Links(PNode AIndex) const noexcept { return FLinks[AIndex]; }
     [[nodiscard]] PNode Size() const noexcept { return FSize; }
-    // The first point and the first links (null while the pool holds none).
-    [[nodiscard]] const TVector* Points() const noexcept { return FPoints; }
-    [[nodiscard]] const TLinks* LinksData() const noexcept { return FLinks; }
+    // The first point (null while the pool has never held one).
+    [[nodiscard]] const TVector* Points() const noexcept { return FPoints.Data(); }
 
-    // As TNodePool::Reserve.
+    // As TMappedArray::Reserve, for both arrays. Each keeps its own capacity, so that a growth
+    // the system refuses halfway loses nothing.
     [[nodiscard]] bool Reserve(std::size_t ACount, std::size_t ALimit) noexcept
     {
-        return ACount <= std::min(FPointCapacity, FLinkCapacity) || Grow(ACount, ALimit);
+        return FPoints.Reserve(ACount, ALimit) && FLinks.Reserve(ACount, ALimit);
     }
     // Takes the slots up to ACount in use, for which Reserve made room.
     void Extend(PNode ACount) noexcept { FSize = ACount; }
     // Frees every slot; the pool is then empty.
-    void Release() noexcept;
+    void Release() noexcept
+    {
+        FPoints.Release();
+        FLinks.Release();
+        FSize = 0;
+    }
 
 private:
-    [[nodiscard]] bool Grow(std::size_t ACount, std::size_t ALimit) noexcept;
-
-    TVector* FPoints = nullptr;
-    TLinks* FLinks = nullptr;
+    TMappedArray<TVector> FPoints;
+    TMappedArray<TLinks> FLinks;
     PNode FSize = 0;
-    // Each array keeps its own, so that a growth the system refuses halfway loses nothing.
-    std::size_t FPointCapacity = 0;
-    std::size_t FLinkCapacity = 0;
 };
 
-// One bit per slot of a pool, 64 slots to a word, mapped as the pool is: a walk tests a word for
-// 64 slots at once. Bits beyond the slots ever marked are clear.
+// One bit per slot, 64 slots to a word, the lowest bit the first. Bits beyond the slots ever
+// marked are clear.
 class TSlotMarks {
 public:
     static constexpr std::size_t SlotsPerWord = 64;
 
-    TSlotMarks() = default;
-    TSlotMarks(const TSlotMarks&) = delete;
-    TSlotMarks& operator=(const TSlotMarks&) = delete;
-    ~TSlotMarks() { Release(); }
-
     // The bytes of the words for ASlots slots.
     [[nodiscard]] static constexpr std::size_t BytesFor(std::size_t ASlots) noexcept
     {
-        return (ASlots + SlotsPerWord - 1) / SlotsPerWord * sizeof(std::uint64_t);
+        return WordsFor(ASlots) * sizeof(std::uint64_t);
     }
 
-    // The word of slots [64 AWord, 64 AWord + 64), the lowest bit the first.
+    // The word of slots [64 AWord, 64 AWord + 64).
     [[nodiscard]] std::uint64_t Word(std::size_t AWord) const noexcept { return FWords[AWord]; }
-    [[nodiscard]] bool Test(PNode ASlot) const noexcept
-    {
-        return ((FWords[ASlot / SlotsPerWord] >> (ASlot % SlotsPerWord)) & 1) != 0;
-    }
     void Set(PNode ASlot, bool AMarked) noexcept
     {
         std::uint64_t& Word = FWords[ASlot / SlotsPerWord];
@@ -158,16 +190,18 @@ public:
     // (then nothing changed).
     [[nodiscard]] bool Reserve(std::size_t ASlots, std::size_t ALimit) noexcept
     {
-        return BytesFor(ASlots) <= FBytes || Grow(BytesFor(ASlots), BytesFor(ALimit));
+        return FWords.Reserve(WordsFor(ASlots), WordsFor(ALimit));
     }
     // Clears every mark and gives the words back.
-    void Release() noexcept;
+    void Release() noexcept { FWords.Release(); }
 
 private:
-    [[nodiscard]] bool Grow(std::size_t ABytes, std::size_t ALimit) noexcept;
+    [[nodiscard]] static constexpr std::size_t WordsFor(std::size_t ASlots) noexcept
+    {
+        return (ASlots + SlotsPerWord - 1) / SlotsPerWord;
+    }
 
-    std::uint64_t* FWords = nullptr;
-    std::size_t FBytes = 0;
+    TMappedArray<std::uint64_t> FWords;
 };
 
 } // namespace quorlane

@@ -8,6 +8,7 @@
 #include "ui/LayerPaint.h"
 #include "ui/Main.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorlane {
@@ -35,13 +36,68 @@ std::int32_t AddTarget(std::string_view ACount, int AWidth, int AHeight)
     return Target;
 }
 
+namespace {
+
+// A batch's temporary memory is about as large as the nodes it adds: batches of at most a quarter
+// of the growth keep the add's peak within a third above it. Smaller adds go in one batch.
+constexpr std::int32_t GrowthPerBatch = 4;
+constexpr std::int32_t SmallAdd = 1 << 14;
+
+// The points added one by one in a step: a fraction of a millisecond's work.
+constexpr std::int32_t SinglesPerStep = 512;
+
+[[nodiscard]] TVector RandomPoint(int AWidth, int AHeight) noexcept
+{
+    const double X = Random() * AWidth;
+    const double Y = Random() * AHeight;
+    return { X, Y };
+}
+
+} // namespace
+
+TRandomAdd::TRandomAdd(
+    std::int32_t ATarget, int AWidth, int AHeight, std::int32_t AMaxDraws) noexcept
+    : FTarget(ATarget)
+    , FWidth(AWidth)
+    , FHeight(AHeight)
+    , FDrawsLeft(std::max(AMaxDraws, 0))
+    , FGrowth(std::max(ATarget - PointSet->Count(), 0))
+{ }
+
+bool TRandomAdd::Step()
+{
+    TPointSet& Set = *PointSet;
+    const std::int32_t Draws = std::min(std::max(FTarget - Set.Count(), 0), FDrawsLeft);
+    if (Draws == 0)
+        return !FBatched || Set.LayOutSlice();
+    // A batch's merge goes on in slices, which Add would take all at once.
+    if (Set.IsMergingBatch()) {
+        (void)Set.LayOutSlice();
+        return false;
+    }
+    const std::int32_t Batch
+        = Set.BatchSize(std::min(Draws, std::max(FGrowth / GrowthPerBatch, SmallAdd)));
+    if (Batch > 0) {
+        if (!Set.IsLaidOut()) {
+            (void)Set.LayOutSlice();
+            return false;
+        }
+        Set.AddBatch(Batch, [this](std::int32_t) { return RandomPoint(FWidth, FHeight); });
+        FDrawsLeft -= Batch;
+        FBatched = true;
+        return false;
+    }
+    for (std::int32_t I = 0; I != SinglesPerStep && FDrawsLeft != 0 && Set.Count() < FTarget; ++I) {
+        --FDrawsLeft;
+        Set.Add(RandomPoint(FWidth, FHeight));
+    }
+    return false;
+}
+
 bool AddRandomPoints(std::int32_t ATarget, int AWidth, int AHeight, std::int32_t AMaxDraws)
 {
-    for (std::int32_t I = 0; I != AMaxDraws && PointSet->Count() < ATarget; ++I) {
-        const double X = Random() * AWidth;
-        const double Y = Random() * AHeight;
-        PointSet->Add({ X, Y });
-    }
+    TRandomAdd Add(ATarget, AWidth, AHeight, AMaxDraws);
+    while (!Add.Step()) { }
     return PointSet->Count() >= ATarget;
 }
 

@@ -6,6 +6,7 @@
 // All of them work on the module-level PointSet of Main; errors are raised as TError with the
 // messages the window shows.
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,8 +34,33 @@ void SeedPointSet(int AWidth, int AHeight);
 // that order of checks; nothing changes.
 [[nodiscard]] std::int32_t AddTarget(std::string_view ACount, int AWidth, int AHeight);
 
-// Adds random points scaled to AWidth x AHeight until PointSet holds ATarget, drawing at most
-// AMaxDraws times (a duplicate that the set rejects costs a draw). Returns whether it got there.
+// "Add Random" in steps: random points scaled to AWidth x AHeight go into PointSet until it holds
+// ATarget, at most AMaxDraws of them drawn (a duplicate that the set rejects costs a draw), the
+// same points as if each were added on its own: in batches where they pay, else one by one. An add
+// that went in batches ends with the set laid out. Each step does a bounded amount of work (some
+// tens of milliseconds at most, at any size), so that the caller can show progress and stop
+// between two: the set then holds the points drawn so far, and the random sequence goes on after
+// them. A step raises what TPointSet::Add raises, with the set holding the points drawn until the
+// one that failed.
+class TRandomAdd {
+public:
+    TRandomAdd(
+        std::int32_t ATarget, int AWidth, int AHeight, std::int32_t AMaxDraws = INT32_MAX) noexcept;
+
+    // Does the next step; returns whether the add is over (then a step does nothing).
+    [[nodiscard]] bool Step();
+
+private:
+    std::int32_t FTarget;
+    int FWidth;
+    int FHeight;
+    std::int32_t FDrawsLeft;
+    // What the add is to grow the set by, on which the size of its batches depends.
+    std::int32_t FGrowth;
+    bool FBatched = false;
+};
+
+// The whole of a TRandomAdd at once. Returns whether PointSet holds ATarget.
 [[nodiscard]] bool AddRandomPoints(
     std::int32_t ATarget, int AWidth, int AHeight, std::int32_t AMaxDraws);
 

@@ -35,9 +35,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// "Add Random" looks at the clock and its progress once per batch of this many points, so that
-// the check costs nothing next to the adding itself.
-constexpr std::int32_t ProgressBatch = 512;
 // While the progress shows, the pending events are handled at least this often. A screen reader
 // asks the program about every event one call at a time, and each call waits for this; the
 // window would otherwise answer a few calls per batch of thousands of points, and the dialog
@@ -429,9 +426,9 @@ void TForm1::AddButtonClick()
     FUi->PaintBox2->update();
 }
 
-// Adds random points until the set holds ATarget, in batches, with the progress dialog. A close of
-// the window ends the add as Cancel does and is carried out as soon as the add is over (also when
-// an error ends it).
+// Adds random points until the set holds ATarget, in steps (TRandomAdd), with the progress
+// dialog, which is looked at once per step. A close of the window ends the add as Cancel does and
+// is carried out as soon as the add is over (also when an error ends it).
 bool TForm1::AddShowingProgress(std::int32_t ATarget, int AWidth, int AHeight)
 {
     FAdding = true;
@@ -443,8 +440,9 @@ bool TForm1::AddShowingProgress(std::int32_t ATarget, int AWidth, int AHeight)
     const std::int32_t Start = PointSet->Count();
     TProgress Progress(*this, *FAnnouncer, *FUi->Panel1, QStringLiteral("Adding random points…"),
         ATarget - Start, FProgressDelay);
+    TRandomAdd Adding(ATarget, AWidth, AHeight);
     for (;;) {
-        if (AddRandomPoints(ATarget, AWidth, AHeight, ProgressBatch))
+        if (Adding.Step())
             return true;
         if (!Progress.Continue(PointSet->Count() - Start) || FCloseRequested)
             return false;

@@ -197,6 +197,7 @@ TEST(PointSet, RearrangingItsNodesForSpeedChangesNothingItReports)
                 Mirror.Add(PX, PY);
             }
         }
+        ASSERT_NO_THROW(Set.CheckInvariants());
         ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Mirror.Size()));
         ASSERT_EQ(TreeHeight(&Set), Mirror.Height());
         ASSERT_EQ(AverageRootDistance(&Set), Mirror.Average());
@@ -300,6 +301,7 @@ TEST_P(LayoutTest, OrderAndStatisticsStayThoseOfTheTreeThroughEveryLayout)
         Mirror.Add(X, Y);
         if (I % 4999 != 0 && I != N - 1)
             continue;
+        ASSERT_NO_THROW(Set.CheckInvariants()) << "after " << I;
         ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Mirror.Size())) << "after " << I;
         ASSERT_EQ(TreeHeight(&Set), Mirror.Height()) << "after " << I;
         if (Mirror.DepthSum() <= INT32_MAX) {
@@ -347,6 +349,11 @@ TEST_P(LayoutTest, EveryAddDuringALayoutSeesTheWholeTree)
         if (!(LayingOut && I % 7 == 0) && I % 997 != 0)
             continue;
         ChecksDuringLayout += LayingOut ? 1 : 0;
+        // The invariants in every state a layout goes through, but not at every check: they walk
+        // everything.
+        if (ChecksDuringLayout % 32 == 1) {
+            ASSERT_NO_THROW(Set.CheckInvariants()) << "after " << I;
+        }
         ASSERT_EQ(Set.Count(), static_cast<std::int32_t>(Mirror.Size())) << "after " << I;
         ASSERT_EQ(TreeHeight(&Set), Mirror.Height()) << "after " << I;
         if (Mirror.DepthSum() <= INT32_MAX) {

@@ -526,8 +526,8 @@ void TAccessibilityTest::aLongAddReportsItsProgressAFewTimesASecondAndItsEnd()
 {
     FForm->SetProgressDelay(std::chrono::milliseconds(0));
     TEventLog Log;
-    AddRandom(QStringLiteral("1500000"));
-    QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("1500003"));
+    AddRandom(QStringLiteral("4000000"));
+    QCOMPARE(Text(QStringLiteral("EditPoints")), QStringLiteral("4000003"));
     QList<qint64> Updates;
     int Last = -1;
     for (const TEventLog::TEvent& Event : Log.Events()) {
@@ -536,7 +536,7 @@ void TAccessibilityTest::aLongAddReportsItsProgressAFewTimesASecondAndItsEnd()
             continue;
         Updates.append(Event.At);
         // Each update shows a new percentage.
-        const int Percent = static_cast<int>(Event.Value.toLongLong() * 100 / 1'500'000);
+        const int Percent = static_cast<int>(Event.Value.toLongLong() * 100 / 4'000'000);
         QVERIFY2(Percent != Last, qPrintable(QString::number(Percent)));
         Last = Percent;
     }
@@ -558,7 +558,7 @@ void TAccessibilityTest::aLongAddReportsItsProgressAFewTimesASecondAndItsEnd()
     QVERIFY(Log.Announced() == Quarters || FForm->isActiveWindow());
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
-    const QStringList All = Quarters << QStringLiteral("1500003 points");
+    const QStringList All = Quarters << QStringLiteral("4000003 points");
     QTRY_COMPARE(Log.Announced(), All);
 }
 
@@ -605,14 +605,15 @@ void TAccessibilityTest::aLongAddsDialogCancelsByItsKeysOnly()
                 Way == QStringLiteral("Enter") ? Qt::KeypadModifier : Qt::NoModifier);
     });
     Worker.start(20);
-    AddRandom(QStringLiteral("1000000"));
+    // Long enough for the timer to come while the dialog shows, whatever the machine.
+    AddRandom(QStringLiteral("4000000"));
     Worker.stop();
     QVERIFY(Pressed);
     QVERIFY2(
         QRegularExpression(QStringLiteral("^\\d+ percent done\\.$")).match(Described).hasMatch(),
         qPrintable(Described));
     const qint64 Points = Text(QStringLiteral("EditPoints")).toLongLong();
-    QCOMPARE(Points < 1'000'003, Cancels);
+    QCOMPARE(Points < 4'000'003, Cancels);
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
     const QString Count = QString::number(Points) + QStringLiteral(" points");
