@@ -17,17 +17,21 @@
 
 namespace {
 
-// Reports and quits once the watched window's first paint is done.
+// Reports and quits once the watched window's first paint is done. Watched through the whole
+// application: a window whose children are all opaque is never painted itself, only they are.
 class TFirstPaint final : public QObject {
 public:
-    explicit TFirstPaint(long long ALaunchedAt)
-        : FLaunchedAt(ALaunchedAt)
+    TFirstPaint(const QWidget& AWindow, long long ALaunchedAt)
+        : FWindow(AWindow)
+        , FLaunchedAt(ALaunchedAt)
     { }
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::Paint && !FSeen) {
+        const auto* Widget = qobject_cast<QWidget*>(AWatched);
+        if (AEvent->type() == QEvent::Paint && !FSeen && Widget != nullptr
+            && Widget->window() == &FWindow) {
             FSeen = true;
             // Queued, so that it runs once the window and its children have painted in this pass.
             QMetaObject::invokeMethod(
@@ -47,6 +51,7 @@ private:
         QCoreApplication::quit();
     }
 
+    const QWidget& FWindow;
     long long FLaunchedAt;
     bool FSeen = false;
 };
@@ -65,8 +70,8 @@ int main(int AArgc, char** AArgv)
     } else {
         Window = std::make_unique<quorlane::TForm1>();
     }
-    TFirstPaint Watch(AArgc > 2 ? std::atoll(AArgv[2]) : 0);
-    Window->installEventFilter(&Watch);
+    TFirstPaint Watch(*Window, AArgc > 2 ? std::atoll(AArgv[2]) : 0);
+    QCoreApplication::instance()->installEventFilter(&Watch);
     Window->show();
     return Application.Run();
 }
