@@ -12,6 +12,7 @@
 
 #include "platform/Random.h"
 #include "platform/qt/Picture.h"
+#include "platform/qt/PictureFile.h"
 #include "platform/qt/QtCanvas.h"
 #include "ui/Commands.h"
 #include "ui/LayerPaint.h"

@@ -6,6 +6,8 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/FormLoading.h"
 #include "platform/qt/Picture.h"
+#include "platform/qt/PictureFile.h"
+#include "platform/qt/SaveDialog.h"
 #include "ui/Commands.h"
 #include "ui_Main.h"
 

@@ -4,7 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/qt/Animation.h"
 #include "platform/qt/ErrorText.h"
-#include "platform/qt/Picture.h"
+#include "platform/qt/PictureFile.h"
 #include "ui/CommandLine.h"
 #include "ui/LayerPaint.h"
 #include "ui/Sweep.h"

@@ -15,7 +15,7 @@
 // --stats prints the four statistics boxes' texts, one per line, to standard output, or to
 // standard error when the picture goes to standard output; into a file they are written just
 // before the picture takes the file's place, so that a failure to write them leaves no picture.
-// A format's limit on the size (Picture.h) is told before any point is added.
+// A format's limit on the size (PictureFile.h) is told before any point is added.
 //
 // --sweep makes FILE an animation (Sweep.h) instead: a GIF of the picture with the slider (angle,
 // xshift or yshift) at each value of the range in turn, at --fps frames per second (10 unless

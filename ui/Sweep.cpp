@@ -5,6 +5,7 @@
 #include "platform/qt/Animation.h"
 #include "platform/qt/Picture.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/qt/SaveFile.h"
 #include "ui/LayerPaint.h"
 
 #include <QDialog>

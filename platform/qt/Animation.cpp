@@ -1,6 +1,7 @@
 #include "platform/qt/Animation.h"
 
 #include "platform/Errors.h"
+#include "platform/qt/SaveDialog.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -14,18 +14,19 @@
 // does not fit these rules or the device refuses a write (which is then the device's to tell); the
 // bytes written until then are of no use.
 //
-// SaveAnimation writes the same into a file by the save rules of SavePicture (Picture.h): a regular
+// SaveAnimation writes the same into a file by the save rules of SaveFile (SaveFile.h): a regular
 // file through a synced temporary file that replaces the target once complete, a device or FIFO
 // written into, the ending signals held meanwhile, nothing left behind and an old file kept on a
 // failure, a cancel (AProgress returns false; it is asked again and again, at least once per
-// frame) or such a signal; ABeforeCommit as SavePicture's. The errors read
+// frame) or such a signal; ABeforeCommit as SaveFile's. The errors read
 // "Cannot save the animation to '<file>': <reason>". The name's suffix must be ".gif", in any
 // case, or none, which means GIF too; CheckAnimationName raises the error for any other, and
 // SaveAnimation does so before anything is written.
 //
-// AskAnimationFileName asks for a GIF file's name as AskPictureFileName asks for a picture's.
+// AskAnimationFileName asks for a GIF file's name in the save dialog (AskSaveFileName in
+// SaveDialog.h), as AskPictureFileName asks for a picture's.
 
-#include "platform/qt/Picture.h"
+#include "platform/qt/SaveFile.h"
 
 #include <QImage>
 #include <QString>

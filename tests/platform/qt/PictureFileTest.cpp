@@ -1,4 +1,4 @@
-#include "platform/qt/Picture.h"
+#include "platform/qt/PictureFile.h"
 
 #include "platform/Errors.h"
 
