@@ -111,7 +111,7 @@ private:
 
 } // namespace
 
-class TRenderSweepTest : public QObject, public testing::sweep::TSweepFixture {
+class TRenderSweepTest : public QObject, public testing::TProgramFixture {
     Q_OBJECT
 
 private slots:

@@ -2,7 +2,6 @@
 // command line makes of it; its progress and its cancel; its refusals; and the dialog that
 // proposes the range.
 
-#include "platform/qt/Panel.h"
 #include "tests/support/VisibleWindows.h"
 #include "tests/ui/SweepFixture.h"
 
@@ -35,7 +34,7 @@ using namespace std::chrono_literals;
 
 } // namespace
 
-class TSaveAnimationTest : public QObject, public testing::sweep::TSweepFixture {
+class TSaveAnimationTest : public QObject, public testing::TProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -51,7 +50,6 @@ private slots:
     void theMenusDialogsTellAReversedRangeBeforeTheName();
 
 private:
-    [[nodiscard]] bool ResizeAreaTo(const QSize& ASize);
     void SaveAnimation(const QString& AFileName, const TSweep& ASweep);
 
     int FAsked = 0;
@@ -62,13 +60,6 @@ void TSaveAnimationTest::init()
 {
     Start();
     FAsked = 0;
-}
-
-bool TSaveAnimationTest::ResizeAreaTo(const QSize& ASize)
-{
-    auto* Area = Control<TPanel>(QStringLiteral("Panel2"));
-    FForm->resize(FForm->size() + ASize - Area->Inside().size());
-    return QTest::qWaitFor([&] { return Area->Inside().size() == ASize; }, 5000);
 }
 
 void TSaveAnimationTest::SaveAnimation(const QString& AFileName, const TSweep& ASweep)

@@ -3,38 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 #include <QTest>
-
-#include <chrono>
 
 namespace quorlane::testing::sweep {
 
-QProcessEnvironment Terminal()
-{
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    for (const char* Name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
-        Environment.remove(QString::fromLatin1(Name));
-    return Environment;
-}
-
 TRun Run(const QString& AProgram, const QStringList& AArguments)
 {
-    QProcess Process;
-    Process.setProcessEnvironment(Terminal());
-    Process.start(AProgram, AArguments);
-    TRun Result;
-    if (!Process.waitForStarted() || !Process.waitForFinished(120000)) {
-        Process.kill();
-        Process.waitForFinished();
-        qWarning("%s did not run to its end", qPrintable(AProgram));
-        return Result;
-    }
-    if (Process.exitStatus() == QProcess::NormalExit)
-        Result.ExitCode = Process.exitCode();
-    Result.Out = Process.readAllStandardOutput();
-    Result.Err = Process.readAllStandardError();
-    return Result;
+    return RunToItsEnd(AProgram, AArguments, Terminal());
 }
 
 TRun Quorlane(const QStringList& AArguments)
@@ -69,20 +44,6 @@ TAnimation ReadWithQt(const QString& AFile)
         Animation.Delays.append(Reader.nextImageDelay());
     }
     return Animation;
-}
-
-void TSweepFixture::Start()
-{
-    FFolder.emplace();
-    QVERIFY(FFolder->isValid());
-    QVERIFY(Open());
-    FForm->SetProgressDelay(std::chrono::hours(1));
-}
-
-void TSweepFixture::Finish()
-{
-    Close();
-    FFolder.reset();
 }
 
 } // namespace quorlane::testing::sweep

@@ -1,33 +1,20 @@
 #pragma once
 
-// What the tests of a slider's sweep share: the built program run as from a plain terminal, the
-// files it leaves, the animation as Qt's GIF reader composes it, and a fresh folder and window for
-// every test. Start() (a test's init calls it; a failed check in it fails that test) makes the
-// folder and opens the window, whose long commands then show no progress unless a test asks;
-// Finish() closes both.
+// What the tests of a slider's sweep share besides the program's fixture: the built program run
+// as from a plain terminal, the files it leaves, and the animation as Qt's GIF reader composes it.
 
-#include "tests/ui/WindowFixture.h"
+#include "tests/ui/ProgramFixture.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <optional>
 
 namespace quorlane::testing::sweep {
 
-// The environment of a plain terminal: no display, no platform.
-[[nodiscard]] QProcessEnvironment Terminal();
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
+using testing::Terminal;
+using testing::TRun;
 
 // AProgram run to its end in Terminal(); a run that has not ended after two minutes is killed and
 // has the exit code -1, as has a crash.
@@ -49,13 +36,5 @@ struct TAnimation {
 
 // The animation as Qt's GIF reader composes it.
 [[nodiscard]] TAnimation ReadWithQt(const QString& AFile);
-
-class TSweepFixture : public TWindowFixture {
-protected:
-    void Start();
-    void Finish();
-
-    std::optional<QTemporaryDir> FFolder;
-};
 
 } // namespace quorlane::testing::sweep
