@@ -11,7 +11,6 @@ using Pixels = std::vector<std::string>;
 TEST(CanvasEllipse, ATwoByTwoBoxIsASolidBlockOfFourPixels)
 {
     TBitmapCanvas Canvas(8, 8);
-    Canvas.SetPenWidth(1);
     Canvas.SetBrushColor(Black);
     Canvas.Ellipse(2, 3, 4, 5);
     EXPECT_EQ(Canvas.Marked(), (Pixels { "(2, 3)", "(3, 3)", "(2, 4)", "(3, 4)" }));

@@ -1,41 +1,24 @@
 // A slider's sweep as an animation, as a user gets it: `quorlane --render FILE.gif ... --sweep`
 // run as a process without a display, its frames decoded by Qt's GIF reader and by ImageMagick
 // and held against the stills of `--render` with the slider at each value; its refusals; a sweep
-// cut short by the signals of a logout, Ctrl+C and a closed terminal; its progress on a real
-// terminal (a pseudo-terminal) and on nothing else; and the window's "Save Animation…".
+// cut short by the signals of a logout, Ctrl+C and a closed terminal; and its progress on a real
+// terminal (a pseudo-terminal) and on nothing else.
 
-#include "platform/qt/Panel.h"
 #include "tests/support/SamePixels.h"
-#include "tests/support/VisibleWindows.h"
-#include "tests/ui/WindowFixture.h"
+#include "tests/ui/SweepFixture.h"
 
-#include <QAbstractEventDispatcher>
-#include <QAccessible>
-#include <QAction>
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QImageReader>
+#include <QFile>
 #include <QProcess>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QSlider>
-#include <QSpinBox>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QWindow>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -46,83 +29,9 @@ namespace quorlane {
 namespace {
 
 using testing::SamePixels;
+using namespace testing::sweep;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-
-// The environment of a plain terminal: no display, no platform.
-QProcessEnvironment Terminal()
-{
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    for (const char* Name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
-        Environment.remove(QString::fromLatin1(Name));
-    return Environment;
-}
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun Run(const QString& AProgram, const QStringList& AArguments)
-{
-    QProcess Process;
-    Process.setProcessEnvironment(Terminal());
-    Process.start(AProgram, AArguments);
-    TRun Result;
-    if (!Process.waitForStarted() || !Process.waitForFinished(120000)) {
-        Process.kill();
-        Process.waitForFinished();
-        qWarning("%s did not run to its end", qPrintable(AProgram));
-        return Result;
-    }
-    if (Process.exitStatus() == QProcess::NormalExit)
-        Result.ExitCode = Process.exitCode();
-    Result.Out = Process.readAllStandardOutput();
-    Result.Err = Process.readAllStandardError();
-    return Result;
-}
-
-TRun Quorlane(const QStringList& AArguments)
-{
-    return Run(QStringLiteral(QUORLANE_BINARY), AArguments);
-}
-
-QStringList Contents(const QString& AFolder)
-{
-    return QDir(AFolder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
-}
-
-QByteArray ContentOf(const QString& AFile)
-{
-    QFile File(AFile);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& AFile, const QByteArray& AData)
-{
-    QFile File(AFile);
-    QVERIFY(File.open(QIODevice::WriteOnly) && File.write(AData) == AData.size());
-}
-
-struct TAnimation {
-    QList<QImage> Frames;
-    QList<int> Delays; // in milliseconds
-    int Loops = -2; // as QImageReader tells it: -1 for ever
-};
-
-// The animation as Qt's GIF reader composes it.
-TAnimation ReadWithQt(const QString& AFile)
-{
-    TAnimation Animation;
-    QImageReader Reader(AFile, "gif");
-    Animation.Loops = Reader.loopCount();
-    for (QImage Frame = Reader.read(); !Frame.isNull(); Frame = Reader.read()) {
-        Animation.Frames.append(Frame);
-        Animation.Delays.append(Reader.nextImageDelay());
-    }
-    return Animation;
-}
 
 // The animation as ImageMagick composes it (-coalesce), and its delays by identify.
 TAnimation ReadWithImageMagick(const QString& AFile, const QString& AFolder)
@@ -202,12 +111,12 @@ private:
 
 } // namespace
 
-class TSweepTest : public QObject, public testing::TWindowFixture {
+class TRenderSweepTest : public QObject, public testing::TProgramFixture {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
+    void cleanup() { Finish(); }
     void framesAreTheStills_data();
     void framesAreTheStills();
     void refuses_data();
@@ -217,57 +126,14 @@ private slots:
     void showsItsProgressOnATerminal();
     void anEndSignalLeavesNoFile_data();
     void anEndSignalLeavesNoFile();
-    void theWindowSavesTheSweepOfWhatItShows();
-    void theWindowsLongSweepShowsItsProgressAndCanBeCancelled_data();
-    void theWindowsLongSweepShowsItsProgressAndCanBeCancelled();
-    void theWindowTellsASweepItRefuses_data();
-    void theWindowTellsASweepItRefuses();
-    void theDialogProposesARangeAroundTheAngle_data();
-    void theDialogProposesARangeAroundTheAngle();
-    void theMenusDialogsTellAReversedRangeBeforeTheName();
-
-private:
-    [[nodiscard]] bool ResizeAreaTo(const QSize& ASize);
-    void SaveAnimation(const QString& AFileName, const TSweep& ASweep);
-
-    std::optional<QTemporaryDir> FFolder;
-    int FAsked = 0;
-    std::int32_t FAskedAngle = 0;
 };
 
-void TSweepTest::init()
+void TRenderSweepTest::init()
 {
-    FFolder.emplace();
-    QVERIFY(FFolder->isValid());
-    QVERIFY(Open());
-    FForm->SetProgressDelay(std::chrono::hours(1));
-    FAsked = 0;
+    Start();
 }
 
-void TSweepTest::cleanup()
-{
-    Close();
-    FFolder.reset();
-}
-
-bool TSweepTest::ResizeAreaTo(const QSize& ASize)
-{
-    auto* Area = Control<TPanel>(QStringLiteral("Panel2"));
-    FForm->resize(FForm->size() + ASize - Area->Inside().size());
-    return QTest::qWaitFor([&] { return Area->Inside().size() == ASize; }, 5000);
-}
-
-void TSweepTest::SaveAnimation(const QString& AFileName, const TSweep& ASweep)
-{
-    FForm->SetAnimationQuery([this, AFileName, ASweep](std::int32_t ACurrentAngle) {
-        ++FAsked;
-        FAskedAngle = ACurrentAngle;
-        return std::optional<TForm1::TAnimationRequest>({ ASweep, AFileName });
-    });
-    FForm->findChild<QAction*>(QStringLiteral("SaveAnimation"))->trigger();
-}
-
-void TSweepTest::framesAreTheStills_data()
+void TRenderSweepTest::framesAreTheStills_data()
 {
     QTest::addColumn<QStringList>("Commands"); // without the sliders
     QTest::addColumn<QList<int>>("Sliders"); // angle, x shift, y shift beside the sweep
@@ -291,7 +157,7 @@ void TSweepTest::framesAreTheStills_data()
     // clang-format on
 }
 
-void TSweepTest::framesAreTheStills()
+void TRenderSweepTest::framesAreTheStills()
 {
     QFETCH(QStringList, Commands);
     QFETCH(QList<int>, Sliders);
@@ -337,7 +203,7 @@ void TSweepTest::framesAreTheStills()
     }
 }
 
-void TSweepTest::refuses_data()
+void TRenderSweepTest::refuses_data()
 {
     QTest::addColumn<QStringList>("Arguments");
     QTest::addColumn<QString>("Name");
@@ -372,7 +238,7 @@ void TSweepTest::refuses_data()
     // clang-format on
 }
 
-void TSweepTest::refuses()
+void TRenderSweepTest::refuses()
 {
     QFETCH(QStringList, Arguments);
     QFETCH(QString, Name);
@@ -397,7 +263,7 @@ void TSweepTest::refuses()
     QCOMPARE(ContentOf(Old), QByteArray("old"));
 }
 
-void TSweepTest::writesToStandardOutput()
+void TRenderSweepTest::writesToStandardOutput()
 {
     const QStringList Commands { "--size", "201x99", "--add", "700", "--sweep", "angle=-4..4:2" };
     const QString File = FFolder->filePath(QStringLiteral("sweep.gif"));
@@ -409,7 +275,7 @@ void TSweepTest::writesToStandardOutput()
     QCOMPARE(Piped.Err.split('\n').size(), 5);
 }
 
-void TSweepTest::aDiskThatFillsUpLeavesNoFile()
+void TRenderSweepTest::aDiskThatFillsUpLeavesNoFile()
 {
     const QString Old = FFolder->filePath(QStringLiteral("old.gif"));
     WriteFile(Old, "old");
@@ -434,7 +300,7 @@ void TSweepTest::aDiskThatFillsUpLeavesNoFile()
     QCOMPARE(ContentOf(Old), QByteArray("old"));
 }
 
-void TSweepTest::showsItsProgressOnATerminal()
+void TRenderSweepTest::showsItsProgressOnATerminal()
 {
     TPseudoTerminal Terminal;
     QVERIFY(Terminal.IsOpen());
@@ -463,7 +329,7 @@ void TSweepTest::showsItsProgressOnATerminal()
     QCOMPARE(ReadWithQt(File).Frames.size(), 91);
 }
 
-void TSweepTest::anEndSignalLeavesNoFile_data()
+void TRenderSweepTest::anEndSignalLeavesNoFile_data()
 {
     QTest::addColumn<int>("Signal");
     QTest::addColumn<QString>("Name");
@@ -474,7 +340,7 @@ void TSweepTest::anEndSignalLeavesNoFile_data()
     QTest::newRow("SIGTERM saving a new one") << SIGTERM << "new.gif";
 }
 
-void TSweepTest::anEndSignalLeavesNoFile()
+void TRenderSweepTest::anEndSignalLeavesNoFile()
 {
     QFETCH(int, Signal);
     QFETCH(QString, Name);
@@ -523,222 +389,11 @@ void TSweepTest::anEndSignalLeavesNoFile()
     QCOMPARE(ContentOf(Old), QByteArray("old"));
 }
 
-void TSweepTest::theWindowSavesTheSweepOfWhatItShows()
-{
-    QVERIFY(ResizeAreaTo(QSize(500, 500)));
-    AddRandom(QStringLiteral("2000"));
-    Control<QSlider>(QStringLiteral("TrackBarAngle"))->setValue(5);
-    Control<QSlider>(QStringLiteral("TrackBarX"))->setValue(3);
-    Control<QSlider>(QStringLiteral("TrackBarY"))->setValue(-8);
-    QTest::mouseClick(Control<QCheckBox>(QStringLiteral("CheckBox1")), Qt::LeftButton);
-    const QString File = FFolder->filePath(QStringLiteral("window.gif"));
-    SaveAnimation(File, TSweep { TSweptSlider::TrackBarAngle, -2, 4, 3, 20 });
-    QVERIFY(FMessages.isEmpty());
-    QCOMPARE(FAsked, 1);
-    QCOMPARE(FAskedAngle, 5);
-
-    // What the command line makes of the same commands, byte for byte.
-    const QString Rendered = FFolder->filePath(QStringLiteral("rendered.gif"));
-    const TRun Run = Quorlane({ "--render", Rendered, "--add", "2000", "--shift", "3,-8", "--hide",
-        "original", "--sweep", "angle=-2..4:3", "--fps", "20" });
-    QVERIFY2(Run.ExitCode == 0, Run.Err.constData());
-    QCOMPARE(ContentOf(File), ContentOf(Rendered));
-    const TAnimation Frames = ReadWithQt(File);
-    QCOMPARE(Frames.Frames.size(), 3);
-    QCOMPARE(Frames.Delays, QList<int>({ 50, 50, 50 }));
-    // The window is as it was: the angle the user left, the original layer hidden.
-    QCOMPARE(Control<QSlider>(QStringLiteral("TrackBarAngle"))->value(), 5);
-}
-
-void TSweepTest::theWindowsLongSweepShowsItsProgressAndCanBeCancelled_data()
-{
-    QTest::addColumn<bool>("Close"); // the window closed, as the window manager closes it
-    QTest::newRow("Cancel") << false;
-    QTest::newRow("the window's close") << true;
-}
-
-void TSweepTest::theWindowsLongSweepShowsItsProgressAndCanBeCancelled()
-{
-    QFETCH(bool, Close);
-    FForm->SetProgressDelay(0ms);
-    AddRandom(QStringLiteral("5000"));
-    const QString File = FFolder->filePath(QStringLiteral("older.gif"));
-    WriteFile(File, "older");
-    QString Title;
-    QString Label;
-    int Maximum = 0;
-    bool ColumnEnabled = true;
-    bool Pressed = false;
-    const auto Look = [&] {
-        for (QProgressDialog* Dialog : testing::VisibleWindows<QProgressDialog>()) {
-            if (Pressed)
-                continue;
-            Pressed = true;
-            Title = Dialog->windowTitle();
-            Label = Dialog->labelText();
-            Maximum = Dialog->maximum();
-            ColumnEnabled = Control(QStringLiteral("Panel1"))->isEnabled();
-            // One command at a time: another save is refused.
-            FForm->findChild<QAction*>(QStringLiteral("SaveAnimation"))->trigger();
-            auto* Cancel = Dialog->findChild<QPushButton*>();
-            QVERIFY(Cancel != nullptr);
-            if (Close)
-                FForm->windowHandle()->close();
-            else
-                QTest::mouseClick(Cancel, Qt::LeftButton);
-        }
-    };
-    const QMetaObject::Connection Watch = connect(
-        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, FForm.get(), Look);
-    SaveAnimation(File, TSweep { TSweptSlider::TrackBarAngle, -45, 45, 1, 10 });
-    disconnect(Watch);
-
-    QVERIFY(Pressed);
-    QCOMPARE(Title, QStringLiteral("Quorlane"));
-    QCOMPARE(Label, QStringLiteral("Saving the animation…"));
-    QCOMPARE(Maximum, 91);
-    QVERIFY(!ColumnEnabled);
-    QCOMPARE(FAsked, 1);
-    // Cancelled: nothing said, nothing written, the old file kept.
-    QVERIFY(FMessages.isEmpty());
-    QCOMPARE(Contents(FFolder->path()), QStringList { QStringLiteral("older.gif") });
-    QCOMPARE(ContentOf(File), QByteArray("older"));
-    QVERIFY(Control(QStringLiteral("Panel1"))->isEnabled());
-    QCOMPARE(FForm->isVisible(), !Close);
-}
-
-void TSweepTest::theWindowTellsASweepItRefuses_data()
-{
-    QTest::addColumn<QString>("Name");
-    QTest::addColumn<int>("From");
-    QTest::addColumn<int>("To");
-    QTest::addColumn<QString>("Message"); // %1: the file
-
-    QTest::newRow("a reversed range") << "sweep.gif" << 10 << -10
-                                      << "The sweep of angle from 10 to -10 runs backwards: give "
-                                         "the smaller value first.";
-    QTest::newRow("an empty range") << "sweep.gif" << 3 << 3
-                                    << "The sweep of angle from 3 to 3 in steps of 1 has one "
-                                       "frame only: an animation needs two or more.";
-    QTest::newRow("a picture's name") << "sweep.png" << -1 << 1
-                                      << "Cannot save the animation to '%1': a name ending in "
-                                         "\".png\" names no animation format this program "
-                                         "writes; use .gif.";
-}
-
-void TSweepTest::theWindowTellsASweepItRefuses()
-{
-    QFETCH(QString, Name);
-    QFETCH(int, From);
-    QFETCH(int, To);
-    QFETCH(QString, Message);
-
-    const QString File = FFolder->filePath(Name);
-    SaveAnimation(File, TSweep { TSweptSlider::TrackBarAngle, From, To, 1, 10 });
-    QCOMPARE(FMessages,
-        QStringList { Message.contains(QStringLiteral("%1"))
-                ? Message.arg(QDir::toNativeSeparators(File))
-                : Message });
-    QCOMPARE(Contents(FFolder->path()), QStringList());
-}
-
-void TSweepTest::theDialogProposesARangeAroundTheAngle_data()
-{
-    QTest::addColumn<int>("Current");
-    QTest::addColumn<int>("From");
-    QTest::addColumn<int>("To");
-    QTest::addColumn<bool>("Accept");
-
-    QTest::newRow("at 0") << 0 << -10 << 10 << true;
-    QTest::newRow("at 40 (the slider's end is near)") << 40 << 30 << 45 << true;
-    QTest::newRow("at -45") << -45 << -45 << -35 << true;
-    QTest::newRow("at 7, cancelled") << 7 << -3 << 17 << false;
-}
-
-void TSweepTest::theDialogProposesARangeAroundTheAngle()
-{
-    QFETCH(int, Current);
-    QFETCH(int, From);
-    QFETCH(int, To);
-    QFETCH(bool, Accept);
-
-    int ShownFrom = 0;
-    int ShownTo = 0;
-    QString FromName;
-    bool Answered = false;
-    // Answers the dialog as a user does, once it shows: a new step and rate, then OK or Cancel.
-    QTimer Watch;
-    Watch.setInterval(10);
-    connect(&Watch, &QTimer::timeout, this, [&] {
-        auto* Dialog = FForm->findChild<QDialog*>(QStringLiteral("SweepDialog"));
-        if (Dialog == nullptr || !Dialog->isVisible() || Answered)
-            return;
-        Answered = true;
-        auto* Lower = Dialog->findChild<QSpinBox*>(QStringLiteral("SweepFrom"));
-        ShownFrom = Lower->value();
-        ShownTo = Dialog->findChild<QSpinBox*>(QStringLiteral("SweepTo"))->value();
-        FromName = QAccessible::queryAccessibleInterface(Lower)->text(QAccessible::Name);
-        Dialog->findChild<QSpinBox*>(QStringLiteral("SweepStep"))->setValue(2);
-        Dialog->findChild<QSpinBox*>(QStringLiteral("SweepFramesPerSecond"))->setValue(25);
-        auto* Buttons = Dialog->findChild<QDialogButtonBox*>();
-        QTest::mouseClick(Buttons->button(Accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-            Qt::LeftButton);
-    });
-    Watch.start();
-    const std::optional<TSweep> Sweep = AskAngleSweep(FForm.get(), Current);
-    Watch.stop();
-
-    QVERIFY(Answered);
-    QCOMPARE(ShownFrom, From);
-    QCOMPARE(ShownTo, To);
-    QVERIFY2(FromName.startsWith(QStringLiteral("From")), qPrintable(FromName));
-    QCOMPARE(Sweep.has_value(), Accept);
-    if (!Accept)
-        return;
-    QCOMPARE(Sweep->Slider, TSweptSlider::TrackBarAngle);
-    QCOMPARE(Sweep->From, From);
-    QCOMPARE(Sweep->To, To);
-    QCOMPARE(Sweep->Step, 2);
-    QCOMPARE(Sweep->FramesPerSecond, 25);
-}
-
-void TSweepTest::theMenusDialogsTellAReversedRangeBeforeTheName()
-{
-    bool Answered = false;
-    bool AskedForAName = false;
-    // The user turns the range around and presses OK; a file dialog, should one come, is closed.
-    QTimer Watch;
-    Watch.setInterval(10);
-    connect(&Watch, &QTimer::timeout, this, [&] {
-        for (QFileDialog* Files : testing::VisibleWindows<QFileDialog>()) {
-            AskedForAName = true;
-            Files->reject();
-        }
-        auto* Dialog = FForm->findChild<QDialog*>(QStringLiteral("SweepDialog"));
-        if (Dialog == nullptr || !Dialog->isVisible() || Answered)
-            return;
-        Answered = true;
-        Dialog->findChild<QSpinBox*>(QStringLiteral("SweepFrom"))->setValue(10);
-        Dialog->findChild<QSpinBox*>(QStringLiteral("SweepTo"))->setValue(-10);
-        QTest::mouseClick(
-            Dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    });
-    Watch.start();
-    FForm->findChild<QAction*>(QStringLiteral("SaveAnimation"))->trigger();
-    Watch.stop();
-
-    QVERIFY(Answered);
-    QVERIFY(!AskedForAName);
-    QCOMPARE(FMessages,
-        QStringList { QStringLiteral("The sweep of angle from 10 to -10 runs backwards: give the "
-                                     "smaller value first.") });
-}
-
 } // namespace quorlane
 
 int main(int AArgc, char** AArgv)
 {
-    return quorlane::testing::RunWindowTests<quorlane::TSweepTest>(AArgc, AArgv);
+    return quorlane::testing::RunWindowTests<quorlane::TRenderSweepTest>(AArgc, AArgv);
 }
 
-#include "SweepTest.moc"
+#include "RenderSweepTest.moc"
