@@ -306,6 +306,12 @@ bool TForm1::eventFilter(QObject* AWatched, QEvent* AEvent)
         QCoreApplication::instance()->removeEventFilter(this);
         setAccessibleDescription(QString());
     }
+    // A key that comes before the menu is activated (a quick Return after F10; on Wayland the
+    // popup is never activated and the fallback is late) acts from the first item, as it would
+    // once that is chosen.
+    if (AWatched == FPictureMenu && AEvent->type() == QEvent::KeyPress
+        && std::exchange(FFirstItemPending, false) && FPictureMenu->activeAction() == nullptr)
+        FPictureMenu->setActiveAction(FCopyPicture);
     if (AWatched == FPictureMenu && AEvent->type() == QEvent::WindowActivate
         && std::exchange(FFirstItemPending, false)) {
         // After the window's own events for the activation.

@@ -145,6 +145,19 @@ void TPictureMenuTest::theWindowsKeysReachThePictureWithoutTheArea()
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
 
+    // Return pressed at once after F10, before the window system has activated the menu (on
+    // Wayland it never does), still copies: the key acts from the first item.
+    Button->setFocus();
+    QTest::keyClick(Button, Qt::Key_F10);
+    Menu = OpenMenu();
+    QVERIFY(Menu != nullptr);
+    Clipboard->clear();
+    QTest::keyClick(Menu, Qt::Key_Return);
+    QVERIFY(SamePixels(Clipboard->image(), Shown()));
+    QCOMPARE(OpenMenu(), nullptr);
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+
     // A right click opens it with no item chosen, as menus do for the mouse.
     PressOnArea(Qt::RightButton);
     Menu = OpenMenu();
