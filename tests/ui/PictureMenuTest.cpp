@@ -120,6 +120,16 @@ void TPictureMenuTest::theMenuOpensByMouseAndByKeys()
 
 void TPictureMenuTest::theWindowsKeysReachThePictureWithoutTheArea()
 {
+    // Return in the open menu copies the picture and closes the menu; the window is active
+    // again after, as a window manager makes it.
+    const auto ReturnCopiesAndClosesTheMenu = [this](QMenu& AMenu) {
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&AMenu, Qt::Key_Return);
+        QVERIFY(SamePixels(QGuiApplication::clipboard()->image(), Shown()));
+        QCOMPARE(OpenMenu(), nullptr);
+        FForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    };
     MakeAPattern();
     QClipboard* Clipboard = QGuiApplication::clipboard();
     auto* Count = Control<QLineEdit>(QStringLiteral("EditAddPoints"));
@@ -138,12 +148,9 @@ void TPictureMenuTest::theWindowsKeysReachThePictureWithoutTheArea()
     QVERIFY(Menu != nullptr);
     // Chosen once the window system has activated the menu.
     QTRY_COMPARE(Menu->activeAction(), FForm->findChild<QAction*>(QStringLiteral("CopyPicture")));
-    Clipboard->clear();
-    QTest::keyClick(Menu, Qt::Key_Return);
-    QVERIFY(SamePixels(Clipboard->image(), Shown()));
-    QCOMPARE(OpenMenu(), nullptr);
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    ReturnCopiesAndClosesTheMenu(*Menu);
+    if (QTest::currentTestFailed())
+        return;
 
     // Return pressed at once after F10, before the window system has activated the menu (on
     // Wayland it never does), still copies: the key acts from the first item.
@@ -151,12 +158,9 @@ void TPictureMenuTest::theWindowsKeysReachThePictureWithoutTheArea()
     QTest::keyClick(Button, Qt::Key_F10);
     Menu = OpenMenu();
     QVERIFY(Menu != nullptr);
-    Clipboard->clear();
-    QTest::keyClick(Menu, Qt::Key_Return);
-    QVERIFY(SamePixels(Clipboard->image(), Shown()));
-    QCOMPARE(OpenMenu(), nullptr);
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    ReturnCopiesAndClosesTheMenu(*Menu);
+    if (QTest::currentTestFailed())
+        return;
 
     // A right click opens it with no item chosen, as menus do for the mouse.
     PressOnArea(Qt::RightButton);
